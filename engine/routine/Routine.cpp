@@ -103,7 +103,8 @@ void RoutineScheduler::RegisterWait(uint32_t id, std::coroutine_handle<> waiting
   r.kind = kind;
   r.target = target;
   r.predicate = std::move(predicate);
-  r.registeredFrame = Time::frameCount();
+  // A wait registered outside a frame (set-up) counts as registered in the frame before the next.
+  r.registeredFrame = Time::inFrame() ? Time::frameCount() + 1 : Time::frameCount();
   r.registeredFixedStep = Time::fixedStepCount();
   r.sequence = ++sequence_;
   switch (kind) {
@@ -192,18 +193,18 @@ void RoutineScheduler::RunList(std::vector<uint32_t>& list, bool frameWaits) {
     bool ready = false;
     double order = 0;  // when within this frame it became due, 0..1
     switch (r.kind) {
-      case WaitKind::NextFrame: ready = r.registeredFrame < frame; break;
+      case WaitKind::NextFrame: ready = r.registeredFrame <= frame; break;
       case WaitKind::EndOfFrame: ready = true; break;
       case WaitKind::FixedStep: ready = r.registeredFixedStep < step; break;
       case WaitKind::Seconds:
-        ready = r.registeredFrame < frame && now >= r.target;
+        ready = r.registeredFrame <= frame && now >= r.target;
         if (ready && dt > 0) order = std::clamp(1.0 - (now - r.target) / dt, 0.0, 1.0);
         break;
       case WaitKind::RealSeconds:
-        ready = r.registeredFrame < frame && nowReal >= r.target;
+        ready = r.registeredFrame <= frame && nowReal >= r.target;
         if (ready && udt > 0) order = std::clamp(1.0 - (nowReal - r.target) / udt, 0.0, 1.0);
         break;
-      case WaitKind::Until: ready = r.registeredFrame < frame && r.predicate && r.predicate(); break;
+      case WaitKind::Until: ready = r.registeredFrame <= frame && r.predicate && r.predicate(); break;
       case WaitKind::None: break;
     }
     if (ready)

@@ -142,7 +142,7 @@ class RoutineScheduler {
     std::coroutine_handle<> waiting;
     WaitKind kind = WaitKind::None;
     double target = 0;
-    uint64_t registeredFrame = 0;
+    uint64_t registeredFrame = 0;  // first frame whose phases may resume it
     uint64_t registeredFixedStep = 0;
     uint64_t sequence = 0;
     std::function<bool()> predicate;

@@ -20,6 +20,7 @@ void Time::Reset() { s_ = State{}; }
 
 void Time::BeginFrame(double unscaledDt) {
   unscaledDt = std::max(0.0, unscaledDt);
+  s_.inFrame = true;
   s_.unscaledDeltaTime = unscaledDt;
   s_.unscaledTime += unscaledDt;
   const double scaled = std::min(unscaledDt * s_.timeScale, static_cast<double>(s_.maximumDeltaTime));
@@ -40,6 +41,9 @@ bool Time::TakeFixedStep() {
 }
 
 void Time::EndFixedSteps() { s_.inFixedStep = false; }
-void Time::EndFrame() { ++s_.frameCount; }
+void Time::EndFrame() {
+  ++s_.frameCount;
+  s_.inFrame = false;
+}
 
 }  // namespace qorm

@@ -20,6 +20,8 @@ class Time {
   static float maximumDeltaTime() { return s_.maximumDeltaTime; }
   static uint64_t frameCount() { return s_.frameCount; }
   static bool inFixedTimeStep() { return s_.inFixedStep; }
+  // True between BeginFrame and EndFrame.
+  static bool inFrame() { return s_.inFrame; }
   static uint64_t fixedStepCount() { return s_.fixedStepCount; }
   // Bumped whenever fixedDeltaTime changes, so physics can rescale its thresholds.
   static uint32_t fixedDeltaVersion() { return s_.fixedDeltaVersion; }
@@ -45,6 +47,7 @@ class Time {
     uint64_t frameCount = 0, fixedStepCount = 0;
     uint32_t fixedDeltaVersion = 0;
     bool inFixedStep = false;
+    bool inFrame = false;
   };
   static State s_;
 };

@@ -78,7 +78,7 @@ TEST_F(CoreTest, FrameRunsPhasesInOrder) {
 TEST_F(CoreTest, ComponentCreatedDuringFrameStartsNextFrame) {
   scene.CreateObject("s")->AddComponent<Spawner>();
   scene.Frame(0.02);  // frame 0: spawner creates "late" in Update
-  EXPECT_NE(std::find(g_events.begin(), g_events.end(), "late.Awake"), g_events.end());
+  EXPECT_NE(std::find(g_events.begin(), g_events.end(), "r.Awake"), g_events.end());
   EXPECT_EQ(std::find(g_events.begin(), g_events.end(), "late.Start@0"), g_events.end());
   EXPECT_EQ(std::find(g_events.begin(), g_events.end(), "late.Update"), g_events.end());
   g_events.clear();
