@@ -1,0 +1,497 @@
+#include "game/structure/fracture/Fracture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "game/structure/fracture/ConvexCell.h"
+
+namespace qorm::fracture {
+
+using detail::Cell;
+using detail::ClipResult;
+using detail::DPlane;
+
+namespace {
+
+constexpr double kClipEps = 1e-9;
+constexpr int kMinPieces = 6, kMaxPieces = 16;
+
+uint64_t SplitMix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// PCG32: our own generator so the output depends on the seed alone, not on a library's
+// distributions or on the game's shared random stream.
+class Rng {
+ public:
+  explicit Rng(uint32_t seed) : state_(SplitMix(seed)), inc_(SplitMix(seed ^ 0xA5A5A5A5ull) | 1u) { Next(); }
+  uint32_t Next() {
+    uint64_t old = state_;
+    state_ = old * 6364136223846793005ull + inc_;
+    uint32_t xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
+    uint32_t rot = static_cast<uint32_t>(old >> 59u);
+    return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
+  }
+  double Uniform() { return (Next() >> 8) * (1.0 / 16777216.0); }  // [0, 1)
+  double Range(double a, double b) { return a + (b - a) * Uniform(); }
+  int Below(int n) { return n <= 1 ? 0 : static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+  glm::dvec3 InBall() {
+    for (;;) {
+      glm::dvec3 v(Range(-1, 1), Range(-1, 1), Range(-1, 1));
+      if (glm::dot(v, v) <= 1.0) return v;
+    }
+  }
+  glm::dvec3 OnSphere() {
+    for (;;) {
+      glm::dvec3 v(Range(-1, 1), Range(-1, 1), Range(-1, 1));
+      double l = glm::dot(v, v);
+      if (l > 1e-4 && l <= 1.0) return v / std::sqrt(l);
+    }
+  }
+
+ private:
+  uint64_t state_, inc_;
+};
+
+double MetricDist2(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& w) {
+  glm::dvec3 d = a - b;
+  return glm::dot(d * d, w);
+}
+
+struct SiteField {
+  const Shape& shape;
+  std::vector<DPlane> planes;
+  glm::dvec3 lo, hi, size;
+  double scale = 1.0;   // cube root of the volume
+  double margin = 0.0;  // sites keep this far from the faces
+  glm::dvec3 w{1.0};    // diagonal distance metric: stretches or flattens the cells
+
+  explicit SiteField(const Shape& s) : shape(s) {
+    for (const Plane& p : s.planes) planes.push_back({glm::dvec3(p.normal), p.offset});
+    lo = glm::dvec3(s.boundsMin);
+    hi = glm::dvec3(s.boundsMax);
+    size = hi - lo;
+    scale = std::cbrt(static_cast<double>(s.volume));
+    margin = 0.04 * std::min(size.x, std::min(size.y, size.z));
+  }
+  bool Inside(const glm::dvec3& p, double m) const {
+    for (const DPlane& pl : planes)
+      if (glm::dot(pl.n, p) - pl.d > -m) return false;
+    return true;
+  }
+  glm::dvec3 Sample(Rng& rng) const {
+    for (int i = 0; i < 200; ++i) {
+      glm::dvec3 p = lo + size * glm::dvec3(rng.Uniform(), rng.Uniform(), rng.Uniform());
+      if (Inside(p, margin)) return p;
+    }
+    return glm::dvec3(shape.centroid);
+  }
+  // Mitchell's best candidate: the farthest (in the metric) of a few uniform draws.
+  glm::dvec3 BestCandidate(Rng& rng, const std::vector<glm::dvec3>& sites, int candidates) const {
+    glm::dvec3 best = Sample(rng);
+    if (sites.empty()) return best;
+    double bestD = -1.0;
+    for (int c = 0; c < candidates; ++c) {
+      glm::dvec3 p = c == 0 ? best : Sample(rng);
+      double d = 1e300;
+      for (const glm::dvec3& s : sites) d = std::min(d, MetricDist2(p, s, w));
+      if (d > bestD) {
+        bestD = d;
+        best = p;
+      }
+    }
+    return best;
+  }
+  // Distance from p to the boundary along dir (p inside).
+  double Exit(const glm::dvec3& p, const glm::dvec3& dir) const {
+    double t = 1e300;
+    for (const DPlane& pl : planes) {
+      double nd = glm::dot(pl.n, dir);
+      if (nd > 1e-12) t = std::min(t, (pl.d - glm::dot(pl.n, p)) / nd);
+    }
+    return std::max(0.0, t);
+  }
+};
+
+// Axes sorted by extent, ties broken towards Y, then X, then Z.
+int LongestAxis(const glm::dvec3& s) {
+  int a = 1;
+  for (int i : {0, 2})
+    if (s[i] > s[a] * 1.0001) a = i;
+  return a;
+}
+int ShortestAxis(const glm::dvec3& s) {
+  int a = 1;
+  for (int i : {0, 2})
+    if (s[i] < s[a] * 0.9999) a = i;
+  return a;
+}
+double MiddleExtent(const glm::dvec3& s) {
+  double v[3] = {s.x, s.y, s.z};
+  std::sort(v, v + 3);
+  return v[1];
+}
+
+glm::dvec3 ImpactPoint(const SiteField& f, Rng& rng, const FractureOptions& o) {
+  if (o.hasImpactPoint) return glm::dvec3(o.impactPoint);
+  // A point on a random face, so the damage starts at the surface.
+  glm::dvec3 q = f.Sample(rng);
+  const DPlane& pl = f.planes[rng.Below(static_cast<int>(f.planes.size()))];
+  glm::dvec3 p = q - (glm::dot(pl.n, q) - pl.d + f.margin) * pl.n;
+  return f.Inside(p, 0.0) ? p : q;
+}
+
+std::vector<glm::dvec3> RockSites(SiteField& f, Rng& rng, int n, const FractureOptions& o) {
+  std::vector<glm::dvec3> sites;
+  glm::dvec3 impact = ImpactPoint(f, rng, o);
+  // A tight cluster at the impact gives small shards there; the rest spread out into big chunks.
+  int cluster = std::max(2, n / 3);
+  double radius = 0.3 * f.scale;
+  for (int i = 0; i < cluster; ++i) {
+    glm::dvec3 best = f.BestCandidate(rng, sites, 6);
+    double bestD = -1.0;
+    for (int c = 0; c < 24; ++c) {
+      glm::dvec3 p = impact + rng.InBall() * radius;
+      if (!f.Inside(p, f.margin)) continue;
+      double d = 1e300;
+      for (const glm::dvec3& s : sites) d = std::min(d, MetricDist2(p, s, f.w));
+      if (d > bestD) {
+        bestD = d;
+        best = p;
+      }
+      if (c >= 4 && bestD > 0.0) break;
+    }
+    sites.push_back(best);
+  }
+  while (static_cast<int>(sites.size()) < n) sites.push_back(f.BestCandidate(rng, sites, 12));
+  return sites;
+}
+
+std::vector<glm::dvec3> ShardSites(SiteField& f, Rng& rng, int n, const FractureOptions& o) {
+  std::vector<glm::dvec3> sites;
+  glm::dvec3 impact = ImpactPoint(f, rng, o);
+  if (!f.Inside(impact, 0.0)) impact = glm::dvec3(f.shape.centroid);
+  // Flat pieces (panes) crack within their plane.
+  int thin = ShortestAxis(f.size);
+  bool flat = f.size[thin] < 0.5 * MiddleExtent(f.size);
+  int lines = std::clamp((n * 2) / 3, 4, 10);
+  std::vector<glm::dvec3> dirs;
+  for (int l = 0; l < lines; ++l) {
+    glm::dvec3 best(0.0);
+    double bestScore = -1e300;
+    for (int c = 0; c < 10; ++c) {
+      glm::dvec3 d = rng.OnSphere();
+      if (flat) {
+        d[thin] *= 0.1;
+        d = glm::normalize(d);
+      }
+      double len = f.Exit(impact, d);
+      if (len < 0.15 * f.scale) continue;
+      double score = 1e300;
+      for (const glm::dvec3& e : dirs) score = std::min(score, 1.0 - glm::dot(d, e));
+      if (dirs.empty()) score = len;
+      if (score > bestScore) {
+        bestScore = score;
+        best = d;
+      }
+    }
+    if (bestScore > -1e300) dirs.push_back(best);
+  }
+  for (size_t l = 0; l < dirs.size() && static_cast<int>(sites.size()) < n; ++l) {
+    int remainingLines = static_cast<int>(dirs.size() - l);
+    int count = (n - static_cast<int>(sites.size()) + remainingLines - 1) / remainingLines;
+    double len = f.Exit(impact, dirs[l]);
+    for (int m = 0; m < count; ++m) {
+      double t = len * 0.92 * (m + 0.3 + 0.5 * rng.Uniform()) / count;
+      glm::dvec3 p = impact + dirs[l] * t + rng.InBall() * (0.02 * f.scale);
+      sites.push_back(f.Inside(p, f.margin) ? p : f.BestCandidate(rng, sites, 6));
+    }
+  }
+  while (static_cast<int>(sites.size()) < n) sites.push_back(f.BestCandidate(rng, sites, 8));
+  return sites;
+}
+
+std::vector<glm::dvec3> SpreadSites(SiteField& f, Rng& rng, int n) {
+  std::vector<glm::dvec3> sites;
+  while (static_cast<int>(sites.size()) < n) sites.push_back(f.BestCandidate(rng, sites, 10));
+  return sites;
+}
+
+DPlane Bisector(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& w) {
+  // Written so that Bisector(b, a) is the exact negation of Bisector(a, b): neighbours share faces.
+  glm::dvec3 n = w * (b - a);
+  double d = 0.5 * (glm::dot(b, w * b) - glm::dot(a, w * a));
+  double len = glm::length(n);
+  if (len < 1e-300) return {glm::dvec3(0, 1, 0), 1e300};
+  return {n / len, d / len};
+}
+
+Cell ShapeCell(const SiteField& f) {
+  constexpr double kFar = 64.0;
+  Cell cell = detail::BoxCell(glm::dvec3(-kFar), glm::dvec3(kFar)), tmp;
+  for (size_t i = 0; i < f.planes.size(); ++i)
+    if (detail::Clip(cell, f.planes[i], static_cast<int>(i), tmp, kClipEps) == ClipResult::Clipped)
+      std::swap(cell, tmp);
+  detail::Weld(cell, 1e-9);
+  return cell;
+}
+
+void ComputeCells(const Cell& shapeCell, const std::vector<glm::dvec3>& sites, const glm::dvec3& w,
+                  std::vector<Cell>& cells) {
+  const size_t n = sites.size();
+  cells.assign(n, Cell{});
+  std::vector<std::pair<double, int>> order;
+  Cell tmp;
+  for (size_t i = 0; i < n; ++i) {
+    order.clear();
+    for (size_t j = 0; j < n; ++j)
+      if (j != i) order.push_back({MetricDist2(sites[i], sites[j], w), static_cast<int>(j)});
+    std::sort(order.begin(), order.end());
+    Cell cell = shapeCell;
+    auto reach = [&] {
+      double r = 0.0;
+      for (const glm::dvec3& v : cell.verts) r = std::max(r, MetricDist2(v, sites[i], w));
+      return r;
+    };
+    double r2 = reach();
+    bool empty = false;
+    for (auto& [d2, j] : order) {
+      if (d2 >= 4.0 * r2) break;  // this site and every farther one cannot reach the cell
+      ClipResult res = detail::Clip(cell, Bisector(sites[i], sites[j], w), -2 - j, tmp, kClipEps);
+      if (res == ClipResult::Empty) {
+        empty = true;
+        break;
+      }
+      if (res == ClipResult::Clipped) {
+        std::swap(cell, tmp);
+        r2 = reach();
+      }
+    }
+    if (!empty) {
+      detail::Weld(cell, 1e-9);
+      cells[i] = std::move(cell);
+    }
+  }
+}
+
+// Farthest-point thinning: keeps the corners that span the hull best.
+std::vector<glm::vec3> ThinHull(const std::vector<glm::vec3>& pts, int maxPoints) {
+  if (maxPoints <= 0 || static_cast<int>(pts.size()) <= maxPoints) return pts;
+  maxPoints = std::max(4, maxPoints);
+  std::vector<float> minD(pts.size(), 3.4e38f);
+  std::vector<char> taken(pts.size(), 0);
+  std::vector<glm::vec3> out;
+  size_t next = 0;
+  for (size_t i = 1; i < pts.size(); ++i)
+    if (glm::dot(pts[i], pts[i]) > glm::dot(pts[next], pts[next])) next = i;
+  while (static_cast<int>(out.size()) < maxPoints) {
+    taken[next] = 1;
+    out.push_back(pts[next]);
+    size_t best = next;
+    float bestD = -1.f;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      if (taken[i]) continue;
+      glm::vec3 d = pts[i] - pts[next];
+      minD[i] = std::min(minD[i], glm::dot(d, d));
+      if (minD[i] > bestD) {
+        bestD = minD[i];
+        best = i;
+      }
+    }
+    if (best == next) break;
+    next = best;
+  }
+  return out;
+}
+
+Piece BuildPiece(const Shape& shape, const Cell& cell, const FractureOptions& o) {
+  Piece piece;
+  detail::MassProps m = detail::ComputeMass(cell);
+  const glm::dvec3 c = m.centroid;
+  piece.centroid = glm::vec3(c);
+  piece.volume = static_cast<float>(m.volume);
+  piece.mesh.outer.materialSlot = 0;
+  piece.mesh.inner.materialSlot = o.twoMaterial ? 1 : 0;
+
+  for (const glm::dvec3& v : cell.verts) {
+    glm::vec3 p(v - c);
+    bool dup = false;
+    for (const glm::vec3& q : piece.hullPoints) {
+      glm::vec3 d = p - q;
+      if (glm::dot(d, d) < 1e-12f) {
+        dup = true;
+        break;
+      }
+    }
+    if (!dup) piece.hullPoints.push_back(p);
+  }
+  piece.boundsMin = piece.boundsMax = piece.hullPoints.front();
+  for (const glm::vec3& p : piece.hullPoints) {
+    piece.boundsMin = glm::min(piece.boundsMin, p);
+    piece.boundsMax = glm::max(piece.boundsMax, p);
+  }
+  piece.hullPoints = ThinHull(piece.hullPoints, o.maxHullPoints);
+
+  PieceMesh& mesh = piece.mesh;
+  for (const Cell::Face& f : cell.faces) {
+    const bool outer = f.tag >= 0;
+    // Outer faces reuse the block's own normal so lighting and uvs match the unbroken block.
+    const glm::vec3 n = outer ? shape.planes[f.tag].normal : glm::vec3(f.plane.n);
+    PieceFace face;
+    face.shapePlane = outer ? f.tag : -1;
+    face.plane.normal = glm::vec3(f.plane.n);
+    face.plane.offset = static_cast<float>(f.plane.d - glm::dot(f.plane.n, c));
+    face.firstVertex = static_cast<uint32_t>(mesh.positions.size());
+    face.vertexCount = static_cast<uint32_t>(f.loop.size());
+    for (int i : f.loop) {
+      glm::vec3 blockPos(cell.verts[i]);
+      mesh.positions.emplace_back(cell.verts[i] - c);
+      mesh.normals.push_back(n);
+      mesh.uvs.push_back(outer ? BoxProjectUV(blockPos, n) : PlanarProjectUV(blockPos, n));
+    }
+    std::vector<uint32_t>& idx = outer ? mesh.outer.indices : mesh.inner.indices;
+    for (uint32_t k = 1; k + 1 < face.vertexCount; ++k) {
+      idx.push_back(face.firstVertex);
+      idx.push_back(face.firstVertex + k);
+      idx.push_back(face.firstVertex + k + 1);
+    }
+    piece.faces.push_back(face);
+  }
+  return piece;
+}
+
+}  // namespace
+
+const char* FractureStyleName(FractureStyle style) {
+  switch (style) {
+    case FractureStyle::Rock: return "Rock";
+    case FractureStyle::Shards: return "Shards";
+    case FractureStyle::Splinters: return "Splinters";
+    case FractureStyle::Plates: return "Plates";
+  }
+  return "?";
+}
+
+FracturedModel Fracture(const Shape& shape, uint32_t seed, int pieceCount, const FractureOptions& options) {
+  FracturedModel model;
+  model.shapeName = shape.name;
+  model.shapeKind = shape.kind;
+  model.style = options.style;
+  model.seed = seed;
+  model.materialSlots = options.twoMaterial ? 2 : 1;
+  model.volume = shape.volume;
+  if (!shape.Valid()) {
+    Log::Error("Fracture skipped: shape '", shape.name, "' has no volume");
+    return model;
+  }
+  if (pieceCount < kMinPieces || pieceCount > kMaxPieces) {
+    Log::Warning("Fracture piece count ", pieceCount, " clamped to ", kMinPieces, "..", kMaxPieces);
+    pieceCount = std::clamp(pieceCount, kMinPieces, kMaxPieces);
+  }
+
+  Rng rng(seed);
+  SiteField field(shape);
+  const int grain = options.grainAxis >= 0 && options.grainAxis < 3 ? options.grainAxis : -1;
+  std::vector<glm::dvec3> sites;
+  switch (options.style) {
+    case FractureStyle::Rock:
+      sites = RockSites(field, rng, pieceCount, options);
+      break;
+    case FractureStyle::Shards:
+      sites = ShardSites(field, rng, pieceCount, options);
+      break;
+    case FractureStyle::Splinters: {
+      // Distances along the grain count for little, so cells grow long along it.
+      field.w[grain >= 0 ? grain : LongestAxis(field.size)] = 0.07;
+      sites = SpreadSites(field, rng, pieceCount);
+      break;
+    }
+    case FractureStyle::Plates: {
+      int axis = grain >= 0 ? grain : ShortestAxis(field.size);
+      // A thin block tears through its thickness; a thick one splits into stacked plates.
+      bool flat = field.size[axis] < 0.5 * MiddleExtent(field.size);
+      field.w[axis] = flat ? 0.1 : 5.0;
+      sites = SpreadSites(field, rng, std::max(kMinPieces, (pieceCount * 2 + 1) / 3));
+      break;
+    }
+  }
+
+  const Cell shapeCell = ShapeCell(field);
+  const double minVolume = std::max(0.0, static_cast<double>(options.minPieceVolumeFraction)) * shape.volume;
+  std::vector<Cell> cells;
+  std::vector<double> volumes;
+  for (int attempt = 0;; ++attempt) {
+    ComputeCells(shapeCell, sites, field.w, cells);
+    std::vector<int> tiny;
+    volumes.assign(cells.size(), 0.0);
+    for (size_t i = 0; i < cells.size(); ++i) {
+      volumes[i] = cells[i].Empty() ? 0.0 : detail::ComputeMass(cells[i]).volume;
+      if (volumes[i] < minVolume) tiny.push_back(static_cast<int>(i));
+    }
+    if (tiny.empty() || attempt >= 8) break;
+    if (attempt < 4) {
+      // Move the sliver's site somewhere roomier.
+      for (int i : tiny) {
+        std::vector<glm::dvec3> others;
+        for (size_t j = 0; j < sites.size(); ++j)
+          if (static_cast<int>(j) != i) others.push_back(sites[j]);
+        sites[i] = field.BestCandidate(rng, others, 8);
+      }
+    } else {
+      // Dropping a site lets its neighbours take its space, so the block stays filled.
+      if (static_cast<int>(sites.size() - tiny.size()) < kMinPieces) break;
+      for (auto it = tiny.rbegin(); it != tiny.rend(); ++it) sites.erase(sites.begin() + *it);
+    }
+  }
+
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i].Empty() || volumes[i] <= 0.0) continue;
+    model.pieces.push_back(BuildPiece(shape, cells[i], options));
+  }
+  return model;
+}
+
+const ShapeTemplates* TemplateSet::Find(const std::string& shapeName) const {
+  for (const ShapeTemplates& s : shapes)
+    if (s.shapeName == shapeName) return &s;
+  return nullptr;
+}
+
+TemplateSet BuildTemplateSet(const std::vector<Shape>& shapes, int variantsPerShape, uint32_t seedBase,
+                             const TemplateSetOptions& options) {
+  TemplateSet set;
+  std::vector<FractureStyle> styles = options.styles;
+  if (styles.empty()) styles.push_back(FractureStyle::Rock);
+  if (variantsPerShape < 1) {
+    Log::Warning("Fracture template set needs at least one variant per shape, got ", variantsPerShape);
+    variantsPerShape = 1;
+  }
+  const int lo = std::clamp(std::min(options.minPieces, options.maxPieces), kMinPieces, kMaxPieces);
+  const int hi = std::clamp(std::max(options.minPieces, options.maxPieces), kMinPieces, kMaxPieces);
+  for (size_t s = 0; s < shapes.size(); ++s) {
+    ShapeTemplates t;
+    t.shapeName = shapes[s].name;
+    t.shapeKind = shapes[s].kind;
+    for (int list = 0; list < 2; ++list) {
+      for (int v = 0; v < variantsPerShape; ++v) {
+        uint64_t key = SplitMix(SplitMix(SplitMix(seedBase) ^ s) ^ (static_cast<uint64_t>(list) << 32 | v));
+        uint32_t seed = static_cast<uint32_t>(key ^ (key >> 32));
+        FractureOptions o = options.fracture;
+        o.style = styles[v % styles.size()];
+        o.twoMaterial = list == 0;
+        int count = lo + static_cast<int>((key >> 40) % static_cast<uint64_t>(hi - lo + 1));
+        FracturedModel m = Fracture(shapes[s], seed, count, o);
+        set.pieceCount += static_cast<int>(m.pieces.size());
+        (list == 0 ? t.twoMaterial : t.singleMaterial).push_back(std::move(m));
+      }
+    }
+    set.shapes.push_back(std::move(t));
+  }
+  return set;
+}
+
+}  // namespace qorm::fracture
