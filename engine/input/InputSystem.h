@@ -1,0 +1,48 @@
+#pragma once
+// InputSystem: the frame's first step (order -100). In BeginFrame it
+//  1. clears last frame's per-frame device state (Down/Up flags, mouse delta, scroll, touch ages),
+//  2. applies injected events (Input::Inject*), then polls SDL (SDL_PollEvent), handing every
+//     raw SDL event to the listeners before applying it to the devices,
+//  3. runs the enabled action maps' callbacks for everything that changed, in event order.
+// A quit event (SDL_QUIT) sets quitRequested().
+#include <functional>
+#include <vector>
+
+#include <SDL_events.h>
+
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputActions.h"
+
+namespace qorm {
+
+class InputSystem : public FrameSystem {
+ public:
+  static constexpr int kOrder = -100;
+
+  // Adds the input system to the scene (once; later calls return the same one). It lives as long
+  // as the scene and resets the device state when installed.
+  static InputSystem* Install(Scene& scene);
+  // The installed system of the current scene, or null.
+  static InputSystem* Instance();
+
+  using Listener = std::function<void(const SDL_Event&)>;
+  static int AddEventListener(Listener fn);
+  static void RemoveEventListener(int id);
+
+  static bool quitRequested();
+  static void ClearQuitRequest();
+
+  void BeginFrame() override;
+
+  InputSystem();
+  ~InputSystem() override;
+  InputSystem(const InputSystem&) = delete;
+
+ private:
+  void PollSdl();
+  bool ownsSdlEvents_ = false;
+  bool ownsSdlPads_ = false;
+};
+
+}  // namespace qorm
