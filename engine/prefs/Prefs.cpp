@@ -416,7 +416,7 @@ bool PrefsStore::Commit() {
       const std::string& key = dirty_[i]->first;
       const Entry& e = dirty_[i]->second;
       sqlite3_stmt* st = e.live ? upsert_ : delete_;
-      sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      sqlite3_bind_text64(st, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
       if (e.live) {
         if (const auto* iv = std::get_if<int32_t>(&e.value)) {
           sqlite3_bind_int(st, 2, static_cast<int>(Type::Int));
@@ -427,7 +427,7 @@ bool PrefsStore::Commit() {
         } else {
           const std::string& sv = std::get<std::string>(e.value);
           sqlite3_bind_int(st, 2, static_cast<int>(Type::String));
-          sqlite3_bind_text(st, 3, sv.data(), static_cast<int>(sv.size()), SQLITE_STATIC);
+          sqlite3_bind_text64(st, 3, sv.data(), sv.size(), SQLITE_STATIC, SQLITE_UTF8);
         }
       }
       ok = sqlite3_step(st) == SQLITE_DONE;

@@ -133,8 +133,8 @@ class Prefs {
   static bool HasKey(std::string_view key) { return Current()->HasKey(key); }
   static void DeleteKey(std::string_view key) { Current()->DeleteKey(key); }
   static void DeleteAll() { Current()->DeleteAll(); }
-  // Commits now instead of at the end of the frame.
-  static void Save() { Current()->Commit(); }
+  // Commits now instead of at the end of the frame; false (logged) when the file refused it.
+  static bool Save() { return Current()->Commit(); }
 };
 
 // Commits a store's pending writes once per frame, after the frame's deferred destruction.
