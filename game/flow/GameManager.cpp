@@ -1,0 +1,160 @@
+#include "game/flow/GameManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Physics.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/time/Time.h"
+#include "engine/ui/UI.h"
+#include "game/structure/DebriManager.h"
+
+namespace qorm {
+
+GameManager* GameManager::Instance = nullptr;
+bool GameManager::Interpolate = false;
+
+GameManager::~GameManager() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void GameManager::Awake() {
+  if (Prefs::Current()) Prefs::SetString("GameV_0.2", "");
+  Instance = this;
+  UpdateTimeSpeed();
+}
+
+float GameManager::SpeedOfLevel(int level) {
+  switch (level) {
+    case 1: return 0.303f;
+    case 2: return 0.451f;
+    case 3: return 0.601f;
+    case 4: return 0.75f;
+    case 5: return 1.0f;
+    default: return 0.401f;
+  }
+}
+
+float GameManager::GetSpeedThisLevel() const { return SpeedOfLevel(curSpeedState); }
+
+void GameManager::UpdateTimeSpeed() {
+  Time::SetTimeScale(curTimeSpeed);
+  UpdatePhysicsTime();
+  UpdateTimeText();
+  if (TextGraphic* l = speedLvlT.Get()) l->SetText(std::to_string(curSpeedState));
+}
+
+void GameManager::ChangeSpeedLevel(bool increase) {
+  if (timeFreeze) {
+    MechanicSetTimeFreeze(false);
+    return;
+  }
+  int level = static_cast<int>(curSpeedState) + (increase ? 1 : -1);
+  if (level <= 0) {
+    level = 1;
+    curTimeSpeed = 0.303f;
+  } else if (level >= 6) {
+    level = 5;
+    curTimeSpeed = 1.0f;
+  } else {
+    curTimeSpeed = SpeedOfLevel(level);
+  }
+  curSpeedState = static_cast<uint8_t>(level);
+  UpdateTimeSpeed();
+}
+
+void GameManager::ForceSetSpeedLevel(int newSpeed) {
+  if (GameObject* fx = freezeEffect.Get()) fx->SetActive(false);
+  timeFreeze = false;
+  curSpeedState = static_cast<uint8_t>(std::clamp(newSpeed, 1, 5));
+  UpdateTimeSpeed();
+}
+
+void GameManager::MechanicSetTimeFreeze(bool isFreeze) {
+  if (GameObject* fx = freezeEffect.Get()) fx->SetActive(isFreeze);
+  timeFreeze = isFreeze;
+  if (!isFreeze) {
+    UpdateTimeSpeed();
+  } else {
+    if (TextGraphic* l = speedLvlT.Get()) l->SetText("0");
+    Time::SetTimeScale(0);
+  }
+}
+
+void GameManager::UpdateTimeSpeedSlider(float timeSpeed) {
+  if (Slider* s = _timeSpeedSlider.Get()) s->SetValueWithoutNotify(timeSpeed);
+  curTimeSpeed = timeSpeed > 0.96f ? 1.0f : timeSpeed < 0.33f ? 0.303f : timeSpeed;
+  changerProgress = 0;
+  if (!timeChanger.IsRunning()) timeChanger = StartRoutine(TimeChanger());
+}
+
+Routine GameManager::TimeChanger() {
+  for (;;) {
+    if (changerProgress >= 1) {
+      Time::SetTimeScale(curTimeSpeed);
+      UpdatePhysicsTime();
+      UpdateTimeText();
+      timeChanger = {};
+      co_return;
+    }
+    if (!timeFreeze) {
+      changerProgress += Time::unscaledDeltaTime() * PhysicsTimeStep * 10;
+      const float t = std::clamp(changerProgress, 0.0f, 1.0f);
+      const float scale = Time::timeScale();
+      Time::SetTimeScale(scale + (curTimeSpeed - scale) * t);
+      UpdatePhysicsTime();
+      UpdateTimeText();
+    }
+    co_await NextFrame();
+  }
+}
+
+void GameManager::UpdatePhysicsTime() {
+  if (Time::timeScale() > 0.03f) Time::SetFixedDeltaTime(Time::timeScale() * PhysicsTimeStep);
+  const float level = InterpolationPhysicsQualityLevel;
+  if (Interpolate && physQualityWas > level && PhysicsTimeStep < level) {
+    Interpolate = false;
+    MassInterpolationUpdate();
+  } else if (!Interpolate && physQualityWas < level && PhysicsTimeStep > level) {
+    Interpolate = true;
+    MassInterpolationUpdate();
+  }
+  physQualityWas = PhysicsTimeStep;
+}
+
+void GameManager::UpdateTimeText() {
+  if (TextGraphic* l = speedT.Get()) l->SetText(RoundFloat(Time::timeScale()) + "X");
+}
+
+std::string GameManager::RoundFloat(float value) {
+  const int whole = static_cast<int>(value);
+  const int hundredths = static_cast<int>(value * 100) % 100;
+  if (hundredths == 0) return std::to_string(whole);
+  return std::to_string(whole) + "." + std::to_string(hundredths);
+}
+
+void GameManager::SetPhysicsQuality(float qualityPercentage) {
+  if (qualityPercentage <= 0) return;
+  PhysicsTimeStep = 100.0f / qualityPercentage * DefaultPhysicsQuality;
+}
+
+void GameManager::MassInterpolationUpdate() {
+  if (DebriManager::instance) DebriManager::instance->SwitchInterpolationMode();
+}
+
+void GameManager::SetGravity(float newGrav) {
+  // A campaign level always plays at 9.81 (the campaign sets the flag when it exists).
+  if (playingCampaignHook && playingCampaignHook()) newGrav = 9.81f;
+  SetGravity_Mechanic(newGrav);
+}
+
+void GameManager::SetGravity_Mechanic(float newGrav) {
+  if (Slider* s = _gravSlider.Get()) s->SetValueWithoutNotify(newGrav);
+  Physics::SetGravity({0, -newGrav, 0});
+}
+
+void GameManager::ShowShop() { Log::Error("Must show shop"); }
+
+}  // namespace qorm
