@@ -17,7 +17,8 @@ bool LoadJsonFile(const std::string& path, nlohmann::json& out, std::string& err
   if (out.is_discarded()) {
     // Parse again with exceptions to learn where it broke.
     try {
-      (void)nlohmann::json::parse(ss.str());
+      nlohmann::json probe = nlohmann::json::parse(ss.str());
+      (void)probe;
     } catch (const nlohmann::json::parse_error& e) {
       error = path + ": not valid JSON (byte " + std::to_string(e.byte) + ")";
       return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "engine/core/Log.h"
 #include "game/structure/fracture/ConvexCell.h"
@@ -171,50 +172,6 @@ std::vector<glm::dvec3> RockSites(SiteField& f, Rng& rng, int n, const FractureO
   return sites;
 }
 
-std::vector<glm::dvec3> ShardSites(SiteField& f, Rng& rng, int n, const FractureOptions& o) {
-  std::vector<glm::dvec3> sites;
-  glm::dvec3 impact = ImpactPoint(f, rng, o);
-  if (!f.Inside(impact, 0.0)) impact = glm::dvec3(f.shape.centroid);
-  // Flat pieces (panes) crack within their plane.
-  int thin = ShortestAxis(f.size);
-  bool flat = f.size[thin] < 0.5 * MiddleExtent(f.size);
-  int lines = std::clamp((n * 2) / 3, 4, 10);
-  std::vector<glm::dvec3> dirs;
-  for (int l = 0; l < lines; ++l) {
-    glm::dvec3 best(0.0);
-    double bestScore = -1e300;
-    for (int c = 0; c < 10; ++c) {
-      glm::dvec3 d = rng.OnSphere();
-      if (flat) {
-        d[thin] *= 0.1;
-        d = glm::normalize(d);
-      }
-      double len = f.Exit(impact, d);
-      if (len < 0.15 * f.scale) continue;
-      double score = 1e300;
-      for (const glm::dvec3& e : dirs) score = std::min(score, 1.0 - glm::dot(d, e));
-      if (dirs.empty()) score = len;
-      if (score > bestScore) {
-        bestScore = score;
-        best = d;
-      }
-    }
-    if (bestScore > -1e300) dirs.push_back(best);
-  }
-  for (size_t l = 0; l < dirs.size() && static_cast<int>(sites.size()) < n; ++l) {
-    int remainingLines = static_cast<int>(dirs.size() - l);
-    int count = (n - static_cast<int>(sites.size()) + remainingLines - 1) / remainingLines;
-    double len = f.Exit(impact, dirs[l]);
-    for (int m = 0; m < count; ++m) {
-      double t = len * 0.92 * (m + 0.3 + 0.5 * rng.Uniform()) / count;
-      glm::dvec3 p = impact + dirs[l] * t + rng.InBall() * (0.02 * f.scale);
-      sites.push_back(f.Inside(p, f.margin) ? p : f.BestCandidate(rng, sites, 6));
-    }
-  }
-  while (static_cast<int>(sites.size()) < n) sites.push_back(f.BestCandidate(rng, sites, 8));
-  return sites;
-}
-
 std::vector<glm::dvec3> SpreadSites(SiteField& f, Rng& rng, int n) {
   std::vector<glm::dvec3> sites;
   while (static_cast<int>(sites.size()) < n) sites.push_back(f.BestCandidate(rng, sites, 10));
@@ -275,6 +232,112 @@ void ComputeCells(const Cell& shapeCell, const std::vector<glm::dvec3>& sites, c
       detail::Weld(cell, 1e-9);
       cells[i] = std::move(cell);
     }
+  }
+}
+
+// Glass: a fan of cuts through the impact point around the pane's normal gives wedges, and a
+// slanted cut or two across each wedge breaks it into sharp shards. Every cut is a plane shared
+// (negated) by the pieces on its two sides, so the pieces stay convex and fill the block.
+void ShardCells(const Cell& shapeCell, const SiteField& f, Rng& rng, int n, const FractureOptions& o,
+                double minVolume, std::vector<Cell>& cells) {
+  cells.clear();
+  glm::dvec3 impact = ImpactPoint(f, rng, o);
+  if (!f.Inside(impact, 0.0)) impact = glm::dvec3(f.shape.centroid);
+  int thin = ShortestAxis(f.size);
+  glm::dvec3 axis(0.0);
+  axis[thin] = 1.0;
+  if (f.size[thin] >= 0.5 * MiddleExtent(f.size)) {
+    // A thick block cracks around the direction of the blow: the normal of the face that was hit.
+    double best = -1e300;
+    for (const DPlane& pl : f.planes) {
+      double dd = glm::dot(pl.n, impact) - pl.d;
+      if (dd > best) {
+        best = dd;
+        axis = pl.n;
+      }
+    }
+  }
+  glm::dvec3 h = std::abs(axis.x) < 0.6 ? glm::dvec3(1, 0, 0) : glm::dvec3(0, 1, 0);
+  glm::dvec3 u = glm::normalize(glm::cross(h, axis)), v = glm::cross(axis, u);
+  auto dirAt = [&](double t) { return std::cos(t) * u + std::sin(t) * v; };
+  auto clipTo = [&](Cell& c, const DPlane& pl, int tag) {
+    Cell tmp;
+    ClipResult r = detail::Clip(c, pl, tag, tmp, kClipEps);
+    if (r == ClipResult::Clipped) std::swap(c, tmp);
+    if (r == ClipResult::Empty) c = Cell{};
+  };
+  // Radial plane at angle t; inside = the side towards larger angles when `forward`.
+  auto radial = [&](double t, bool forward) {
+    glm::dvec3 perp = dirAt(t + 0.5 * std::numbers::pi);
+    glm::dvec3 nrm = forward ? -perp : perp;
+    return DPlane{nrm, glm::dot(nrm, impact)};
+  };
+
+  const double twoPi = 2.0 * std::numbers::pi;
+  const int sectors = std::clamp((n * 3 + 2) / 5, 4, 10);
+  std::vector<double> angles;
+  const double start = rng.Uniform() * twoPi, step = twoPi / sectors;
+  for (int k = 0; k < sectors; ++k) angles.push_back(start + step * (k + (rng.Uniform() - 0.5) * 0.6));
+  auto sectorCell = [&](size_t k) {
+    double a0 = angles[k], a1 = k + 1 < angles.size() ? angles[k + 1] : angles[0] + twoPi;
+    Cell c = shapeCell;
+    clipTo(c, radial(a0, true), -2 - static_cast<int>(k));
+    if (!c.Empty()) clipTo(c, radial(a1, false), -2 - static_cast<int>((k + 1) % angles.size()));
+    return c;
+  };
+  // Merge slivers of sectors into a neighbour while the merged wedge stays convex (under 180 degrees).
+  std::vector<Cell> wedges;
+  for (int pass = 0; pass < sectors; ++pass) {
+    wedges.clear();
+    for (size_t k = 0; k < angles.size(); ++k) wedges.push_back(sectorCell(k));
+    int merge = -1;
+    for (size_t k = 0; k < wedges.size() && merge < 0; ++k) {
+      double vol = wedges[k].Empty() ? 0.0 : detail::ComputeMass(wedges[k]).volume;
+      double a0 = angles[k], a2 = k + 2 < angles.size() ? angles[k + 2] : angles[(k + 2) % angles.size()] + twoPi;
+      if (vol < minVolume && angles.size() > 3 && a2 - a0 < 0.95 * std::numbers::pi)
+        merge = static_cast<int>((k + 1) % angles.size());
+    }
+    if (merge < 0) break;
+    angles.erase(angles.begin() + merge);
+  }
+  wedges.clear();
+  for (size_t k = 0; k < angles.size(); ++k) wedges.push_back(sectorCell(k));
+
+  // Spread the remaining pieces over the wedges, the biggest wedges first.
+  std::vector<std::pair<double, int>> bySize;
+  for (size_t k = 0; k < wedges.size(); ++k)
+    bySize.push_back({wedges[k].Empty() ? 0.0 : -detail::ComputeMass(wedges[k]).volume, static_cast<int>(k)});
+  std::sort(bySize.begin(), bySize.end());
+  std::vector<int> count(wedges.size(), 1);
+  for (int extra = n - static_cast<int>(wedges.size()), i = 0; extra > 0 && !bySize.empty(); --extra, ++i)
+    ++count[bySize[i % bySize.size()].second];
+
+  int cutTag = -1000;
+  for (size_t k = 0; k < wedges.size(); ++k) {
+    Cell rest = wedges[k];
+    if (rest.Empty()) continue;
+    double a0 = angles[k], a1 = k + 1 < angles.size() ? angles[k + 1] : angles[0] + twoPi;
+    glm::dvec3 mid = dirAt(0.5 * (a0 + a1)), side = dirAt(0.5 * (a0 + a1) + 0.5 * std::numbers::pi);
+    double reach = 0.0;
+    for (const glm::dvec3& p : rest.verts) reach = std::max(reach, glm::dot(mid, p - impact));
+    for (int m = 1; m < count[k]; ++m) {
+      double r = reach * (m - 0.3 + 0.6 * rng.Uniform()) / count[k];
+      glm::dvec3 nrm = glm::normalize(mid + (rng.Uniform() - 0.5) * 1.2 * side + (rng.Uniform() - 0.5) * 0.3 * axis);
+      DPlane cut{nrm, glm::dot(nrm, impact + mid * r)};
+      Cell near = rest, far = rest;
+      clipTo(near, cut, cutTag);
+      clipTo(far, {-cut.n, -cut.d}, cutTag);
+      --cutTag;
+      // A cut that would leave a sliver is skipped: its two sides stay one piece.
+      if (near.Empty() || far.Empty() || detail::ComputeMass(near).volume < minVolume ||
+          detail::ComputeMass(far).volume < minVolume)
+        continue;
+      detail::Weld(near, 1e-9);
+      cells.push_back(std::move(near));
+      rest = std::move(far);
+    }
+    detail::Weld(rest, 1e-9);
+    cells.push_back(std::move(rest));
   }
 }
 
@@ -402,7 +465,6 @@ FracturedModel Fracture(const Shape& shape, uint32_t seed, int pieceCount, const
       sites = RockSites(field, rng, pieceCount, options);
       break;
     case FractureStyle::Shards:
-      sites = ShardSites(field, rng, pieceCount, options);
       break;
     case FractureStyle::Splinters: {
       // Distances along the grain count for little, so cells grow long along it.
@@ -424,7 +486,7 @@ FracturedModel Fracture(const Shape& shape, uint32_t seed, int pieceCount, const
   const double minVolume = std::max(0.0, static_cast<double>(options.minPieceVolumeFraction)) * shape.volume;
   std::vector<Cell> cells;
   std::vector<double> volumes;
-  for (int attempt = 0;; ++attempt) {
+  for (int attempt = 0; options.style != FractureStyle::Shards; ++attempt) {
     ComputeCells(shapeCell, sites, field.w, cells);
     std::vector<int> tiny;
     volumes.assign(cells.size(), 0.0);
@@ -448,6 +510,15 @@ FracturedModel Fracture(const Shape& shape, uint32_t seed, int pieceCount, const
     }
   }
 
+  if (options.style == FractureStyle::Shards) {
+    // Skipped sliver cuts can leave too few pieces: try another impact a few times.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      ShardCells(shapeCell, field, rng, pieceCount, options, minVolume, cells);
+      if (static_cast<int>(cells.size()) >= kMinPieces) break;
+    }
+    volumes.clear();
+    for (const Cell& c : cells) volumes.push_back(c.Empty() ? 0.0 : detail::ComputeMass(c).volume);
+  }
   for (size_t i = 0; i < cells.size(); ++i) {
     if (cells[i].Empty() || volumes[i] <= 0.0) continue;
     model.pieces.push_back(BuildPiece(shape, cells[i], options));
