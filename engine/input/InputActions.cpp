@@ -549,13 +549,13 @@ bool InputAction::IsPressed() const {
   return map_->enabled_ && index_ >= 0 && map_->impl_->actions[index_].pressed;
 }
 bool InputAction::WasPressedThisFrame() const {
-  return map_->enabled_ && index_ >= 0 && map_->impl_->actions[index_].pressFrame == Time::frameCount();
+  return map_->enabled_ && index_ >= 0 && map_->impl_->actions[index_].pressFrame == Runtime().update;
 }
 bool InputAction::WasReleasedThisFrame() const {
-  return map_->enabled_ && index_ >= 0 && map_->impl_->actions[index_].releaseFrame == Time::frameCount();
+  return map_->enabled_ && index_ >= 0 && map_->impl_->actions[index_].releaseFrame == Runtime().update;
 }
 bool InputAction::WasPerformedThisFrame() const {
-  return map_->enabled_ && index_ >= 0 && map_->impl_->actions[index_].performFrame == Time::frameCount();
+  return map_->enabled_ && index_ >= 0 && map_->impl_->actions[index_].performFrame == Runtime().update;
 }
 
 // ---- the update ------------------------------------------------------------------------------
@@ -593,7 +593,7 @@ glm::vec2 InputActionsRuntime::EvaluateBinding(const ActionState& a,
 void InputActionsRuntime::Emit(InputActionMap* map, int actionIndex, InputActionPhase phase, glm::vec2 value,
                                float magnitude, double startTime) {
   auto& a = map->impl_->actions[actionIndex];
-  if (phase == InputActionPhase::Performed) a.performFrame = Time::frameCount();
+  if (phase == InputActionPhase::Performed) a.performFrame = update;
   Pending p;
   p.map = map;
   p.serial = map->serial_;
@@ -609,8 +609,8 @@ void InputActionsRuntime::Emit(InputActionMap* map, int actionIndex, InputAction
 void InputActionsRuntime::UpdatePressed(InputActionMap* map, int ai) {
   auto& a = map->impl_->actions[ai];
   const bool now = a.pressed ? a.magnitude >= kReleasePoint && a.magnitude > 0 : a.magnitude >= kPressPoint;
-  if (now && !a.pressed) a.pressFrame = Time::frameCount();
-  if (!now && a.pressed) a.releaseFrame = Time::frameCount();
+  if (now && !a.pressed) a.pressFrame = update;
+  if (!now && a.pressed) a.releaseFrame = update;
   a.pressed = now;
 }
 

@@ -266,6 +266,7 @@ void InputSystem::ClearQuitRequest() { g_quit = false; }
 
 void InputSystem::BeginFrame() {
   InputActionsRuntime& rt = Runtime();
+  ++rt.update;
   ChangedControls ch;
   BeginDeviceFrame(ch);
   rt.InitialChecks();

@@ -68,6 +68,7 @@ struct InputActionsRuntime {
   };
   std::vector<InputActionMap*> enabledMaps;
   std::vector<Pending> pending;
+  uint64_t update = 1;  // input updates so far; "this frame" means since the latest one
 
   void InitialChecks();
   void OnControlsChanged(const input_detail::ChangedControls& changed);
