@@ -1,0 +1,28 @@
+// The demo scene renders in both context kinds; its picture is kept for review.
+#include <gtest/gtest.h>
+
+#include "engine/core/Scene.h"
+#include "engine/render/DemoScene.h"
+#include "engine/render/Render.h"
+#include "tests/engine/render/RenderTestUtil.h"
+
+namespace qorm {
+namespace {
+
+TEST(DemoScene, RendersALitPicture) {
+  auto window = test::OpenWindow(false, 1280, 720);
+  ASSERT_TRUE(window);
+  Scene scene;
+  auto rs = RenderSystem::Install(scene, window.get());
+  BuildDemoScene(scene);
+  ASSERT_NE(Camera::main(), nullptr);
+  for (int i = 0; i < 30; ++i) scene.Frame(1.0 / 60);
+  test::Picture p = test::Grab(*rs);
+  EXPECT_TRUE(rs->Screenshot(test::OutPath("demo_scene.png")));
+  EXPECT_GT(p.Variance(), 0.003);
+  EXPECT_GT(rs->stats().particles, 0);
+  EXPECT_LT(rs->stats().drawCalls, 30);
+}
+
+}  // namespace
+}  // namespace qorm
