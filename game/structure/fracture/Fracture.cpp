@@ -235,14 +235,74 @@ void ComputeCells(const Cell& shapeCell, const std::vector<glm::dvec3>& sites, c
   }
 }
 
+// Folds pieces below minVolume into a neighbour when the two together are still convex: the
+// union is convex exactly when the shape cut by both pieces' fracture planes, less the one they
+// share, holds no more than the two of them.
+void MergeSlivers(const Cell& shapeCell, std::vector<Cell>& cells, double minVolume, double shapeVolume,
+                  int minCount) {
+  std::vector<double> vol;
+  for (const Cell& c : cells) vol.push_back(c.Empty() ? 0.0 : detail::ComputeMass(c).volume);
+  std::vector<char> stuck(cells.size(), 0);
+  auto shares = [](const Cell& a, const Cell& b, DPlane& shared) {
+    for (const Cell::Face& fa : a.faces) {
+      if (fa.tag >= 0) continue;
+      for (const Cell::Face& fb : b.faces)
+        if (fb.tag < 0 && fa.plane.n == -fb.plane.n && fa.plane.d == -fb.plane.d) {
+          shared = fa.plane;
+          return true;
+        }
+    }
+    return false;
+  };
+  while (static_cast<int>(cells.size()) > minCount) {
+    int t = -1;
+    for (size_t i = 0; i < cells.size(); ++i)
+      if (!stuck[i] && vol[i] < minVolume && (t < 0 || vol[i] < vol[t])) t = static_cast<int>(i);
+    if (t < 0) break;
+    bool merged = false;
+    for (size_t j = 0; j < cells.size() && !merged; ++j) {
+      DPlane shared;
+      if (static_cast<int>(j) == t || cells[j].Empty() || !shares(cells[t], cells[j], shared)) continue;
+      Cell h = shapeCell, tmp;
+      bool empty = false;
+      for (const Cell* c : {&cells[t], &cells[j]}) {
+        for (const Cell::Face& f : c->faces) {
+          if (f.tag >= 0 || (f.plane.n == shared.n && f.plane.d == shared.d) ||
+              (f.plane.n == -shared.n && f.plane.d == -shared.d))
+            continue;
+          ClipResult r = detail::Clip(h, f.plane, f.tag, tmp, kClipEps);
+          if (r == ClipResult::Clipped) std::swap(h, tmp);
+          empty |= r == ClipResult::Empty;
+        }
+      }
+      if (empty) continue;
+      double hv = detail::ComputeMass(h).volume;
+      if (std::abs(hv - vol[t] - vol[j]) > 1e-9 * shapeVolume) continue;
+      detail::Weld(h, 1e-9);
+      cells[j] = std::move(h);
+      vol[j] = hv;
+      merged = true;
+    }
+    if (merged) {
+      cells.erase(cells.begin() + t);
+      vol.erase(vol.begin() + t);
+      stuck.erase(stuck.begin() + t);
+    } else {
+      stuck[t] = 1;
+    }
+  }
+}
+
 // Glass: a fan of cuts through the impact point around the pane's normal gives wedges, and a
 // slanted cut or two across each wedge breaks it into sharp shards. Every cut is a plane shared
 // (negated) by the pieces on its two sides, so the pieces stay convex and fill the block.
 void ShardCells(const Cell& shapeCell, const SiteField& f, Rng& rng, int n, const FractureOptions& o,
                 double minVolume, std::vector<Cell>& cells) {
   cells.clear();
-  glm::dvec3 impact = ImpactPoint(f, rng, o);
-  if (!f.Inside(impact, 0.0)) impact = glm::dvec3(f.shape.centroid);
+  glm::dvec3 hit = ImpactPoint(f, rng, o);
+  if (!f.Inside(hit, 0.0)) hit = glm::dvec3(f.shape.centroid);
+  // The fan's centre sits inside, towards the hit, so no wedge points out of the block.
+  const glm::dvec3 impact = glm::mix(glm::dvec3(f.shape.centroid), hit, 0.6);
   int thin = ShortestAxis(f.size);
   glm::dvec3 axis(0.0);
   axis[thin] = 1.0;
@@ -250,7 +310,7 @@ void ShardCells(const Cell& shapeCell, const SiteField& f, Rng& rng, int n, cons
     // A thick block cracks around the direction of the blow: the normal of the face that was hit.
     double best = -1e300;
     for (const DPlane& pl : f.planes) {
-      double dd = glm::dot(pl.n, impact) - pl.d;
+      double dd = glm::dot(pl.n, hit) - pl.d;
       if (dd > best) {
         best = dd;
         axis = pl.n;
@@ -276,37 +336,46 @@ void ShardCells(const Cell& shapeCell, const SiteField& f, Rng& rng, int n, cons
   const double twoPi = 2.0 * std::numbers::pi;
   const int sectors = std::clamp((n * 3 + 2) / 5, 4, 10);
   std::vector<double> angles;
-  const double start = rng.Uniform() * twoPi, step = twoPi / sectors;
-  for (int k = 0; k < sectors; ++k) angles.push_back(start + step * (k + (rng.Uniform() - 0.5) * 0.6));
   auto sectorCell = [&](size_t k) {
-    double a0 = angles[k], a1 = k + 1 < angles.size() ? angles[k + 1] : angles[0] + twoPi;
+    // The closing plane of the last wedge is built from the first angle itself (not plus 2 pi),
+    // so neighbouring wedges share exactly negated planes.
+    size_t k1 = (k + 1) % angles.size();
     Cell c = shapeCell;
-    clipTo(c, radial(a0, true), -2 - static_cast<int>(k));
-    if (!c.Empty()) clipTo(c, radial(a1, false), -2 - static_cast<int>((k + 1) % angles.size()));
+    clipTo(c, radial(angles[k], true), -2 - static_cast<int>(k));
+    if (!c.Empty()) clipTo(c, radial(angles[k1], false), -2 - static_cast<int>(k1));
     return c;
   };
-  // Merge slivers of sectors into a neighbour while the merged wedge stays convex (under 180 degrees).
+  auto volumeOf = [](const Cell& c) { return c.Empty() ? 0.0 : detail::ComputeMass(c).volume; };
   std::vector<Cell> wedges;
-  for (int pass = 0; pass < sectors; ++pass) {
+  for (int draw = 0; draw < 6; ++draw) {
+    angles.clear();
+    const double start = rng.Uniform() * twoPi, step = twoPi / sectors;
+    for (int k = 0; k < sectors; ++k) angles.push_back(start + step * (k + (rng.Uniform() - 0.5) * 0.6));
+    // Merge sliver wedges into a neighbour while the merged wedge stays convex (under 180 degrees).
+    for (int pass = 0; pass < sectors; ++pass) {
+      wedges.clear();
+      for (size_t k = 0; k < angles.size(); ++k) wedges.push_back(sectorCell(k));
+      int merge = -1;
+      for (size_t k = 0; k < wedges.size() && merge < 0; ++k) {
+        double a0 = angles[k], a2 = k + 2 < angles.size() ? angles[k + 2] : angles[(k + 2) % angles.size()] + twoPi;
+        if (volumeOf(wedges[k]) < minVolume && angles.size() > 3 && a2 - a0 < 0.95 * std::numbers::pi)
+          merge = static_cast<int>((k + 1) % angles.size());
+      }
+      if (merge < 0) break;
+      angles.erase(angles.begin() + merge);
+    }
     wedges.clear();
     for (size_t k = 0; k < angles.size(); ++k) wedges.push_back(sectorCell(k));
-    int merge = -1;
-    for (size_t k = 0; k < wedges.size() && merge < 0; ++k) {
-      double vol = wedges[k].Empty() ? 0.0 : detail::ComputeMass(wedges[k]).volume;
-      double a0 = angles[k], a2 = k + 2 < angles.size() ? angles[k + 2] : angles[(k + 2) % angles.size()] + twoPi;
-      if (vol < minVolume && angles.size() > 3 && a2 - a0 < 0.95 * std::numbers::pi)
-        merge = static_cast<int>((k + 1) % angles.size());
-    }
-    if (merge < 0) break;
-    angles.erase(angles.begin() + merge);
+    // A sliver that cannot merge convexly: turn the whole fan and try again.
+    bool sliver = false;
+    for (const Cell& w : wedges) sliver |= volumeOf(w) < minVolume;
+    if (!sliver) break;
   }
-  wedges.clear();
-  for (size_t k = 0; k < angles.size(); ++k) wedges.push_back(sectorCell(k));
 
   // Spread the remaining pieces over the wedges, the biggest wedges first.
   std::vector<std::pair<double, int>> bySize;
   for (size_t k = 0; k < wedges.size(); ++k)
-    bySize.push_back({wedges[k].Empty() ? 0.0 : -detail::ComputeMass(wedges[k]).volume, static_cast<int>(k)});
+    bySize.push_back({-volumeOf(wedges[k]), static_cast<int>(k)});
   std::sort(bySize.begin(), bySize.end());
   std::vector<int> count(wedges.size(), 1);
   for (int extra = n - static_cast<int>(wedges.size()), i = 0; extra > 0 && !bySize.empty(); --extra, ++i)
@@ -338,6 +407,36 @@ void ShardCells(const Cell& shapeCell, const SiteField& f, Rng& rng, int n, cons
     }
     detail::Weld(rest, 1e-9);
     cells.push_back(std::move(rest));
+  }
+  // Too few pieces (skipped cuts, narrow wedges, merged slivers): crack the biggest one again
+  // across the pane.
+  MergeSlivers(shapeCell, cells, minVolume, f.shape.volume, 2);
+  for (int tries = 0; static_cast<int>(cells.size()) < n && tries < 3 * n; ++tries) {
+    size_t big = 0;
+    double bigVol = -1.0;
+    glm::dvec3 centre(0.0);
+    for (size_t i = 0; i < cells.size(); ++i) {
+      detail::MassProps m = detail::ComputeMass(cells[i]);
+      if (m.volume > bigVol) {
+        bigVol = m.volume;
+        big = i;
+        centre = m.centroid;
+      }
+    }
+    if (bigVol < 2.0 * minVolume) break;
+    glm::dvec3 nrm = dirAt(rng.Uniform() * twoPi);
+    DPlane cut{nrm, glm::dot(nrm, centre + nrm * ((rng.Uniform() - 0.5) * 0.2 * f.scale))};
+    Cell near = cells[big], far = cells[big];
+    clipTo(near, cut, cutTag);
+    clipTo(far, {-cut.n, -cut.d}, cutTag);
+    --cutTag;
+    if (near.Empty() || far.Empty() || detail::ComputeMass(near).volume < minVolume ||
+        detail::ComputeMass(far).volume < minVolume)
+      continue;
+    detail::Weld(near, 1e-9);
+    detail::Weld(far, 1e-9);
+    cells[big] = std::move(near);
+    cells.push_back(std::move(far));
   }
 }
 
@@ -516,11 +615,10 @@ FracturedModel Fracture(const Shape& shape, uint32_t seed, int pieceCount, const
       ShardCells(shapeCell, field, rng, pieceCount, options, minVolume, cells);
       if (static_cast<int>(cells.size()) >= kMinPieces) break;
     }
-    volumes.clear();
-    for (const Cell& c : cells) volumes.push_back(c.Empty() ? 0.0 : detail::ComputeMass(c).volume);
   }
+  MergeSlivers(shapeCell, cells, minVolume, shape.volume, kMinPieces);
   for (size_t i = 0; i < cells.size(); ++i) {
-    if (cells[i].Empty() || volumes[i] <= 0.0) continue;
+    if (cells[i].Empty() || detail::ComputeMass(cells[i]).volume <= 0.0) continue;
     model.pieces.push_back(BuildPiece(shape, cells[i], options));
   }
   return model;
