@@ -1,0 +1,41 @@
+#pragma once
+// The current map: its root object (parent of the map and of everything spawned in play) and loading.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/routine/Routine.h"
+
+namespace qorm {
+
+class StructureContent;
+
+class MapManager : public Component {
+  QORM_COMPONENT(MapManager)
+ public:
+  static MapManager* instance;
+
+  Ref<GameObject> mapRoot;
+  StructureContent* content = nullptr;
+  std::string currentMapName;
+  int framesBeforeArming = 4;
+
+  ~MapManager() override;
+  void Awake() override;
+
+  GameObject* GetMapTransform() const { return mapRoot.Get(); }
+  // Destroys the old map, clears the registry and builds the map's blocks under a fresh root;
+  // a few frames later the registry arms them. False with `error` on a malformed map.
+  bool LoadMap(const nlohmann::json& map, const std::string& sourceName, std::string& error);
+  bool LoadMapFile(const std::string& path, std::string& error);
+  bool armed() const { return armed_; }
+
+ private:
+  Routine ArmLater();
+  RoutineHandle arming_;
+  bool armed_ = false;
+};
+
+}  // namespace qorm

@@ -1,0 +1,38 @@
+#pragma once
+// Effect and music volumes, and the block-break sounds (thinned to every other one).
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace qorm {
+
+class AudioSource;
+
+class SoundManager : public Component {
+  QORM_COMPONENT(SoundManager)
+ public:
+  static SoundManager* instance;
+
+  Ref<GameObject> glassBreakPrefab, stoneBreakPrefab, metalBreakPrefab, woodBreakPrefab;
+  Ref<AudioSource> musSource;
+  float SFXvolume = 0.35f;
+  float Musvolume = 0.1f;
+  bool playSound = false;
+  int breakSoundsPlayed = 0;
+
+  ~SoundManager() override;
+  void Awake() override;
+
+  void PlayGlassBreakSound(const glm::vec3& pos) { PlayBreak(glassBreakPrefab, pos); }
+  void PlayStoneBreakSound(const glm::vec3& pos) { PlayBreak(stoneBreakPrefab, pos); }
+  void PlayMetalBreakSound(const glm::vec3& pos) { PlayBreak(metalBreakPrefab, pos); }
+  void PlayWoodBreakSound(const glm::vec3& pos) { PlayBreak(woodBreakPrefab, pos); }
+  void SetNewSFXVolume(float newVol);
+  void SetNewMusVolume(float newVol);
+
+ private:
+  void PlayBreak(const Ref<GameObject>& prefab, const glm::vec3& pos);
+};
+
+}  // namespace qorm
