@@ -46,13 +46,6 @@ class Rng {
       if (glm::dot(v, v) <= 1.0) return v;
     }
   }
-  glm::dvec3 OnSphere() {
-    for (;;) {
-      glm::dvec3 v(Range(-1, 1), Range(-1, 1), Range(-1, 1));
-      double l = glm::dot(v, v);
-      if (l > 1e-4 && l <= 1.0) return v / std::sqrt(l);
-    }
-  }
 
  private:
   uint64_t state_, inc_;
@@ -106,15 +99,6 @@ struct SiteField {
       }
     }
     return best;
-  }
-  // Distance from p to the boundary along dir (p inside).
-  double Exit(const glm::dvec3& p, const glm::dvec3& dir) const {
-    double t = 1e300;
-    for (const DPlane& pl : planes) {
-      double nd = glm::dot(pl.n, dir);
-      if (nd > 1e-12) t = std::min(t, (pl.d - glm::dot(pl.n, p)) / nd);
-    }
-    return std::max(0.0, t);
   }
 };
 
