@@ -1,0 +1,127 @@
+#include "game/flow/GameWorld.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
+#if __has_include("engine/audio/ProceduralSounds.h")
+#include "engine/audio/Audio.h"
+#include "engine/audio/ProceduralSounds.h"
+#define QORM_GAME_SOUNDS 1
+#endif
+#include "game/flow/DesktopTimeControls.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/Hud.h"
+#include "game/maps/MapManager.h"
+#include "game/structure/DebriManager.h"
+#include "game/structure/StructureContent.h"
+#include "game/weapons/SoundManager.h"
+#include "game/weapons/VFXManager.h"
+
+namespace qorm {
+
+GameWorld::GameWorld() = default;
+GameWorld::~GameWorld() = default;
+
+namespace {
+GameObject* MakeParticlePrefab(Scene& s, GameObject* parent, const char* name, bool dust) {
+  GameObject* go = s.CreateObject(name, parent);
+  auto* ps = go->AddComponent<ParticleSystem>();
+  ps->looping = false;
+  ps->playOnAwake = !dust;
+  ps->blend = BlendMode::Transparent;
+  if (dust) {
+    ps->duration = 2.5f;
+    ps->rateOverTime = 0;
+    ps->startLifetime = MinMax(1.8f, 2.6f);
+    ps->startSpeed = MinMax(0.3f, 0.8f);
+    ps->startSize = MinMax(1.4f, 2.2f);
+    ps->startColor = {0.78f, 0.74f, 0.68f, 0.45f};
+    ps->drag = 1.5f;
+    ps->softness = 1.0f;
+    ps->sizeOverLifetimeEnabled = true;
+    ps->sizeOverLifetime = Curve::Linear(0.6f, 1.6f);
+    ps->colorOverLifetimeEnabled = true;
+    ps->colorOverLifetime.keys = {{0.0f, {1, 1, 1, 0.9f}}, {1.0f, {1, 1, 1, 0}}};
+  } else {
+    ps->duration = 0.2f;
+    ps->rateOverTime = 0;
+    ps->bursts = {{0.0f, 14}};
+    ps->shape = ParticleShape::Sphere;
+    ps->radius = 0.4f;
+    ps->startLifetime = MinMax(0.8f, 1.6f);
+    ps->startSpeed = MinMax(1.5f, 4.0f);
+    ps->startSize = MinMax(0.06f, 0.16f);
+    ps->gravityModifier = 1.0f;
+    ps->softness = 0.1f;
+    ps->startColor = {0.8f, 0.78f, 0.74f, 1};
+  }
+  go->SetActive(false);  // the prepared copies stay hidden until used
+  return go;
+}
+}  // namespace
+
+bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& error) {
+  // Layer 2 touches only the ground; blocks and pieces live on layer 0.
+  for (int l = 0; l < 32; ++l) Physics::SetLayerCollision(kIgnoreLayer, l, l == kGroundLayer);
+
+  content = std::make_unique<StructureContent>();
+  if (!content->Load(scene, o.contentDir + "/structure", error)) return false;
+
+  // Templates kept out of play.
+  GameObject* templates = scene.CreateObject("Effect templates");
+  templates->MarkAsPrefab();
+
+  managers = scene.CreateObject("Game");
+  managers->SetActive(false);  // fill in the scene data before the managers wake up
+  gameManager = managers->AddComponent<GameManager>();
+  debriManager = managers->AddComponent<DebriManager>();
+  debriManager->demolishedPrefabsList = content->twoMaterialTemplates;
+  debriManager->demolishedSingleMatPrefabsList = content->singleMaterialTemplates;
+  vfx = managers->AddComponent<VFXManager>();
+  sound = managers->AddComponent<SoundManager>();
+  mapManager = managers->AddComponent<MapManager>();
+  mapManager->content = content.get();
+  managers->AddComponent<DesktopTimeControls>();
+  if (o.effects) {
+    vfx->DustPrefab = MakeParticlePrefab(scene, templates, "Dust", true);
+    vfx->AdditionalDebrisPrefab = MakeParticlePrefab(scene, templates, "Additional debris", false);
+#if QORM_GAME_SOUNDS
+    const char* kinds[4] = {"glass_break", "stone_break", "metal_break", "wood_break"};
+    Ref<GameObject>* slots[4] = {&sound->glassBreakPrefab, &sound->stoneBreakPrefab, &sound->metalBreakPrefab,
+                                 &sound->woodBreakPrefab};
+    for (int i = 0; i < 4; ++i) {
+      GameObject* so = scene.CreateObject(kinds[i], templates);
+      auto* src = so->AddComponent<AudioSource>();
+      src->clip = ProceduralSounds::Get(kinds[i]);
+      src->spatialBlend = 1;
+      src->minDistance = 4;
+      src->maxDistance = 120;
+      *slots[i] = so;
+    }
+#endif
+  }
+  managers->SetActive(true);
+
+  // Ground: a wide static slab on the ground layer, its top at y = 0.
+  ground = CreateGround(scene, 600.0f);
+  ground->layer = kGroundLayer;
+  GameObject* groundBody = scene.CreateObject("Ground collider", ground);
+  groundBody->layer = kGroundLayer;
+  groundBody->transform().SetLocalPosition({0, -1, 0});
+  groundBody->AddComponent<BoxCollider>()->size = glm::vec3(600, 2, 600);
+
+  camera = scene.CreateObject("Main Camera");
+  camera->tag = "MainCamera";
+  camera->AddComponent<Camera>()->farClipPlane = 800;
+  camera->transform().SetPosition({-4, 14, -32});
+  camera->transform().LookAt({1, 3, 3});
+
+  if (o.hud) hud = BuildHud(scene, debriManager, gameManager);
+
+  if (!o.startMap.empty() && !mapManager->LoadMapFile(o.contentDir + "/" + o.startMap, error)) return false;
+  return true;
+}
+
+}  // namespace qorm

@@ -1,0 +1,47 @@
+#pragma once
+// The game's scene: managers, ground, camera, effect and sound templates, HUD, and the start map.
+// The executable, the scenario runner, tests and benchmarks all build the same world.
+#include <memory>
+#include <string>
+
+namespace qorm {
+
+class Scene;
+class GameObject;
+class StructureContent;
+class GameManager;
+class DebriManager;
+class MapManager;
+class VFXManager;
+class SoundManager;
+
+struct GameWorldOptions {
+  std::string contentDir = QORM_CONTENT_DIR;
+  std::string startMap = "maps/test.json";  // relative to contentDir; empty: no map
+  bool hud = true;
+  bool effects = true;  // dust, extra debris and break-sound templates
+};
+
+class GameWorld {
+ public:
+  GameWorld();
+  ~GameWorld();
+  bool Build(Scene& scene, const GameWorldOptions& options, std::string& error);
+
+  std::unique_ptr<StructureContent> content;
+  GameObject* managers = nullptr;
+  GameManager* gameManager = nullptr;
+  DebriManager* debriManager = nullptr;
+  MapManager* mapManager = nullptr;
+  VFXManager* vfx = nullptr;
+  SoundManager* sound = nullptr;
+  GameObject* ground = nullptr;
+  GameObject* camera = nullptr;
+  GameObject* hud = nullptr;
+
+  static constexpr int kIgnoreLayer = 2;  // collides with the ground only
+  static constexpr int kGroundLayer = 4;
+  static constexpr int kAimSkipLayer = 8;
+};
+
+}  // namespace qorm
