@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numeric>
+
+#include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+
+using namespace qorm;
+
+namespace {
+
+std::shared_ptr<AudioClip> Tone(float seconds, int rate = 8000) {
+  std::vector<float> s(static_cast<size_t>(seconds * rate));
+  for (size_t i = 0; i < s.size(); ++i) s[i] = 0.5f * std::sin(static_cast<float>(i) * 0.1f);
+  return AudioClip::FromSamples(std::move(s), 1, rate, "tone");
+}
+
+class AudioTest : public ::testing::Test {
+ protected:
+  MemoryLogSink log;
+  Scene scene;
+  AudioSystem* audio = AudioSystem::Install(scene);
+  GameObject* cam = scene.CreateObject("Camera");
+  AudioListener* listener = cam->AddComponent<AudioListener>();
+
+  AudioSource* MakeSource(std::shared_ptr<AudioClip> clip, glm::vec3 pos = glm::vec3(0)) {
+    GameObject* go = scene.CreateObject("Sound");
+    go->transform().SetPosition(pos);
+    auto* s = go->AddComponent<AudioSource>();
+    s->playOnAwake = false;
+    s->clip = std::move(clip);
+    return s;
+  }
+  // Frames until the source stops (at most `limit`).
+  int FramesUntilSilent(AudioSource* s, int limit = 1000) {
+    int frames = 0;
+    while (s->isPlaying() && frames < limit) {
+      scene.Frame(1.0 / 60);
+      ++frames;
+    }
+    return frames;
+  }
+  void TearDown() override { AudioListener::SetVolume(1); }
+};
+
+TEST_F(AudioTest, SilentBackendChosenWithoutASoundCardInOneLogLine) {
+  // Tests run with ALSOFT_DRIVERS=null, as on a machine without sound.
+  EXPECT_EQ(audio->backend(), AudioSystem::Backend::Silent);
+  EXPECT_EQ(log.Count("backend"), 1);
+  EXPECT_EQ(log.Count("Audio:"), 1);
+  EXPECT_EQ(AudioSystem::Install(scene), audio);
+  EXPECT_EQ(log.Count("backend"), 1);
+}
+
+TEST_F(AudioTest, IsPlayingEndsAfterTheClipLengthWhateverTheTimeScale) {
+  struct Case {
+    float timeScale, pitch;
+    int expectedFrames;
+  };
+  // 0.5 s at 60 frames a second: 30 frames at pitch 1, 15 at pitch 2, 60 at pitch 0.5.
+  const Case cases[] = {{1, 1, 30}, {0, 1, 30}, {0.1f, 1, 30}, {3, 1, 30}, {1, 2, 15}, {1, 0.5f, 60}};
+  for (const Case& c : cases) {
+    Time::SetTimeScale(c.timeScale);
+    AudioSource* s = MakeSource(Tone(0.5f));
+    s->SetPitch(c.pitch);
+    s->Play();
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_NEAR(FramesUntilSilent(s), c.expectedFrames, 1) << c.timeScale << " " << c.pitch;
+    EXPECT_EQ(audio->playingVoices(), 0);
+  }
+  Time::SetTimeScale(1);
+}
+
+TEST_F(AudioTest, PitchAndVolumeChangesApplyWhilePlaying) {
+  AudioSource* s = MakeSource(Tone(1.0f));
+  s->Play();
+  for (int i = 0; i < 30; ++i) scene.Frame(1.0 / 60);  // half-way
+  EXPECT_NEAR(s->time(), 0.5f, 0.02f);
+  s->SetPitch(2);  // the remaining half second now takes a quarter
+  EXPECT_NEAR(FramesUntilSilent(s), 15, 1);
+
+  s->Play();
+  scene.Frame(1.0 / 60);
+  EXPECT_FLOAT_EQ(s->currentGain(), 1.f);
+  s->SetVolume(0.25f);
+  EXPECT_FLOAT_EQ(s->currentGain(), 0.25f);
+  AudioListener::SetVolume(0.5f);
+  EXPECT_FLOAT_EQ(s->currentGain(), 0.125f);
+  s->SetMute(true);
+  EXPECT_FLOAT_EQ(s->currentGain(), 0.f);
+  EXPECT_TRUE(s->isPlaying());
+}
+
+TEST_F(AudioTest, DistanceAttenuationAndSpatialBlend) {
+  struct Case {
+    AudioRolloff rolloff;
+    float blend, distance, expected;
+  };
+  const Case cases[] = {
+      {AudioRolloff::Logarithmic, 1, 0.5f, 1.f},    {AudioRolloff::Logarithmic, 1, 4, 0.25f},
+      {AudioRolloff::Logarithmic, 1, 1000, 0.01f},  // held at its max-distance value
+      {AudioRolloff::Linear, 1, 50.5f, 0.5f},       {AudioRolloff::Linear, 1, 200, 0.f},
+      {AudioRolloff::Logarithmic, 0, 1000, 1.f},    // 2D ignores distance
+      {AudioRolloff::Logarithmic, 0.5f, 4, 0.625f},
+  };
+  cam->transform().SetPosition({10, 0, 0});
+  for (const Case& c : cases) {
+    AudioSource* s = MakeSource(Tone(2.f), {10, 0, c.distance});
+    s->rolloff = c.rolloff;
+    s->spatialBlend = c.blend;
+    s->minDistance = 1;
+    s->maxDistance = 100;
+    s->Play();
+    scene.Frame(1.0 / 60);
+    EXPECT_NEAR(s->currentGain(), c.expected, 1e-4f) << c.distance;
+    s->Stop();
+  }
+}
+
+TEST_F(AudioTest, LoopsPauseStopAndOneShots) {
+  AudioSource* s = MakeSource(Tone(0.2f));
+  s->loop = true;
+  s->Play();
+  for (int i = 0; i < 60; ++i) scene.Frame(1.0 / 60);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_LT(s->time(), 0.2f);
+  s->Pause();
+  EXPECT_FALSE(s->isPlaying());
+  const float t = s->time();
+  for (int i = 0; i < 30; ++i) scene.Frame(1.0 / 60);
+  EXPECT_FLOAT_EQ(s->time(), t);
+  s->UnPause();
+  EXPECT_TRUE(s->isPlaying());
+  s->Stop();
+  EXPECT_FALSE(s->isPlaying());
+
+  // A one-shot plays beside the clip, counts as playing, and ends on its own length.
+  AudioSource* o = MakeSource(Tone(2.f));
+  o->PlayOneShot(Tone(0.25f), 0.5f);
+  EXPECT_TRUE(o->isPlaying());
+  EXPECT_NEAR(FramesUntilSilent(o), 15, 1);
+
+  // Disabling or destroying a source silences it; copies carry settings, not playback.
+  AudioSource* d = MakeSource(Tone(2.f));
+  d->SetVolume(0.3f);
+  d->Play();
+  GameObject* copy = scene.Instantiate(d->gameObject());
+  EXPECT_FALSE(copy->GetComponent<AudioSource>()->isPlaying());
+  EXPECT_FLOAT_EQ(copy->GetComponent<AudioSource>()->volume(), 0.3f);
+  d->SetEnabled(false);
+  EXPECT_FALSE(d->isPlaying());
+  d->SetEnabled(true);
+  d->Play();
+  scene.Destroy(d->gameObject());
+  scene.Frame(1.0 / 60);
+  scene.Frame(1.0 / 60);
+  EXPECT_EQ(audio->playingVoices(), 0);
+}
+
+TEST_F(AudioTest, PlayOnAwakeStartsWhenEnabled) {
+  GameObject* go = scene.CreateObject("Ambience");
+  go->SetActive(false);
+  auto* s = go->AddComponent<AudioSource>();
+  s->clip = Tone(1.f);
+  EXPECT_FALSE(s->isPlaying());
+  go->SetActive(true);
+  EXPECT_TRUE(s->isPlaying());
+}
+
+TEST(AudioClipTest, WavRoundTripAndBadFiles) {
+  MemoryLogSink log;
+  std::filesystem::create_directories(QORM_TEST_OUT);
+  const std::string path = std::string(QORM_TEST_OUT) + "/roundtrip.wav";
+  std::vector<float> stereo;
+  for (int i = 0; i < 2205; ++i) {
+    stereo.push_back(0.5f * std::sin(i * 0.05f));
+    stereo.push_back(-0.25f);
+  }
+  auto clip = AudioClip::FromSamples(stereo, 2, 22050, "st");
+  EXPECT_NEAR(clip->length(), 0.1f, 1e-6f);
+  ASSERT_TRUE(clip->WriteWav(path));
+  auto back = AudioClip::Load(path);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->channels(), 2);
+  EXPECT_EQ(back->sampleRate(), 22050);
+  EXPECT_EQ(back->frames(), 2205u);
+  EXPECT_NEAR(back->samples()[3], -0.25f, 1e-3f);
+  EXPECT_NEAR(back->samples()[40], stereo[40], 1e-3f);
+  EXPECT_EQ(AudioClip::Load(std::string(QORM_TEST_OUT) + "/missing.ogg"), nullptr);
+  EXPECT_EQ(log.Count(LogLevel::Error, "missing.ogg"), 1);
+}
+
+// ---- procedural sounds ----
+
+struct Stats {
+  float peak = 0, rms = 0, brightness = 0, length = 0;  // brightness: energy-weighted frequency, Hz
+};
+Stats Measure(const AudioClip& c) {
+  Stats s;
+  const auto& x = c.samples();
+  double sum = 0, diff = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    s.peak = std::max(s.peak, std::abs(x[i]));
+    sum += double(x[i]) * x[i];
+    if (i > 0) diff += double(x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+  }
+  s.rms = static_cast<float>(std::sqrt(sum / x.size()));
+  s.brightness = static_cast<float>(std::sqrt(diff / sum) * c.sampleRate() / (2 * 3.14159265));
+  s.length = c.length();
+  return s;
+}
+
+TEST(ProceduralSoundsTest, EverySoundIsShapedSaneAndWrittenOut) {
+  std::filesystem::create_directories(QORM_TEST_OUT);
+  struct Case {
+    const char* name;
+    float minLen, maxLen;
+  };
+  const Case cases[] = {{"explosion_small", 1, 2},  {"explosion_large", 2.5f, 5}, {"glass_break", 0.8f, 2},
+                        {"stone_break", 0.8f, 2},   {"metal_break", 1, 3},        {"wood_break", 0.8f, 2},
+                        {"thunder", 3, 8},          {"fire_crackle", 2, 8},       {"music_loop", 4, 12}};
+  EXPECT_EQ(ProceduralSounds::Names().size(), std::size(cases));
+  for (const Case& c : cases) {
+    auto clip = ProceduralSounds::Get(c.name);
+    ASSERT_TRUE(clip) << c.name;
+    EXPECT_EQ(ProceduralSounds::Get(c.name), clip);  // shared
+    const Stats s = Measure(*clip);
+    EXPECT_GE(s.length, c.minLen) << c.name;
+    EXPECT_LE(s.length, c.maxLen) << c.name;
+    EXPECT_GT(s.peak, 0.5f) << c.name;
+    EXPECT_LE(s.peak, 1.f) << c.name;
+    EXPECT_GT(s.rms, 0.01f) << c.name;
+    for (float v : clip->samples()) ASSERT_TRUE(std::isfinite(v)) << c.name;
+    std::printf("%-16s %.2f s peak %.2f rms %.3f brightness %.0f Hz\n", c.name, s.length, s.peak, s.rms, s.brightness);
+    EXPECT_TRUE(clip->WriteWav(std::string(QORM_TEST_OUT) + "/" + c.name + ".wav"));
+  }
+  EXPECT_EQ(ProceduralSounds::Get("kazoo"), nullptr);
+}
+
+TEST(ProceduralSoundsTest, OneShotsDecayToSilence) {
+  for (const char* name : {"explosion_small", "explosion_large", "glass_break", "stone_break", "metal_break",
+                           "wood_break", "thunder"}) {
+    const auto& x = ProceduralSounds::Get(name)->samples();
+    // Loud at the start, quiet at the end, no click on the last sample.
+    float head = 0, tail = 0;
+    for (size_t i = 0; i < x.size() / 10; ++i) head = std::max(head, std::abs(x[i]));
+    for (size_t i = x.size() - x.size() / 20; i < x.size(); ++i) tail = std::max(tail, std::abs(x[i]));
+    EXPECT_GT(head, 0.3f) << name;
+    EXPECT_LT(tail, head * 0.1f) << name;
+    EXPECT_LT(std::abs(x.back()), 1e-3f) << name;
+  }
+}
+
+TEST(ProceduralSoundsTest, LoopsJoinWithoutAClick) {
+  for (const char* name : {"fire_crackle", "music_loop"}) {
+    const auto& x = ProceduralSounds::Get(name)->samples();
+    // The jump across the loop point is no bigger than the sound's ordinary sample-to-sample steps.
+    std::vector<float> steps;
+    for (size_t i = 1; i < x.size(); ++i) steps.push_back(std::abs(x[i] - x[i - 1]));
+    std::sort(steps.begin(), steps.end());
+    const float p99 = steps[steps.size() * 99 / 100];
+    EXPECT_LE(std::abs(x.front() - x.back()), p99) << name;
+  }
+}
+
+TEST(ProceduralSoundsTest, MaterialsSoundDifferent) {
+  // Glass rings high, stone and wood crunch lower; the big explosion is longer and deeper.
+  const float glass = Measure(*ProceduralSounds::Get("glass_break")).brightness;
+  const float stone = Measure(*ProceduralSounds::Get("stone_break")).brightness;
+  const float wood = Measure(*ProceduralSounds::Get("wood_break")).brightness;
+  EXPECT_GT(glass, 2 * stone);
+  EXPECT_GT(glass, 2 * wood);
+  const Stats small = Measure(*ProceduralSounds::Get("explosion_small"));
+  const Stats large = Measure(*ProceduralSounds::Get("explosion_large"));
+  EXPECT_GT(large.length, small.length);
+  EXPECT_LT(large.brightness, small.brightness);
+}
+
+}  // namespace
