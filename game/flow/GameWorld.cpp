@@ -3,7 +3,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/FixedJoint.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Render.h"
 #if __has_include("engine/audio/ProceduralSounds.h")
 #include "engine/audio/Audio.h"
@@ -110,7 +113,7 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   GameObject* groundBody = scene.CreateObject("Ground collider", ground);
   groundBody->layer = kGroundLayer;
   groundBody->transform().SetLocalPosition({0, -1, 0});
-  groundBody->AddComponent<BoxCollider>()->size = glm::vec3(600, 2, 600);
+  groundBody->AddComponent<BoxCollider>()->SetSize(glm::vec3(600, 2, 600));
 
   camera = scene.CreateObject("Main Camera");
   camera->tag = "MainCamera";

@@ -13,6 +13,7 @@ namespace qorm {
 
 class GameObject;
 class Mesh;
+class ConvexHull;
 
 class BlockType {
  public:
@@ -25,7 +26,8 @@ class BlockType {
 
   // The unbroken block: mesh, box collider size, base mass.
   std::shared_ptr<Mesh> mesh;
-  std::vector<glm::vec3> hullPoints;  // convex collider of the unbroken block (empty: a box)
+  std::vector<glm::vec3> hullPoints;  // corners of the unbroken block
+  std::shared_ptr<const ConvexHull> hull;  // its convex collider, shared by every block (none: a box)
   glm::vec3 size{1};
   float mass = 10;
 

@@ -6,7 +6,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/FixedJoint.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/structure/DebriManager.h"
 #include "game/structure/Destructable.h"
 
@@ -88,7 +91,7 @@ void Connector::ConnectWithObj(GameObject* connectObj) {
     return;
   }
   auto* joint = gameObject()->AddComponent<FixedJoint>();
-  joint->enableCollision = true;
+  joint->SetEnableCollision(true);
   joint->SetConnectedBody(connectObj->GetComponent<Rigidbody>());
   float f = ConnectionForce() * connectMult;
   if (!isDebri) {

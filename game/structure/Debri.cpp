@@ -1,9 +1,14 @@
 #include "game/structure/Debri.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/FixedJoint.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/flow/GameManager.h"
 #include "game/structure/Connector.h"
@@ -20,8 +25,13 @@ void Debri::PreInitialize() {
     auto* sc = go->GetComponent<SphereCollider>();
     if (!sc) {
       sc = go->AddComponent<SphereCollider>();
-      sc->FitToMesh();
-      sc->radius *= 0.88f;
+      // Fitted to the piece's mesh, then shrunk a little.
+      if (auto* r = go->GetComponent<MeshRenderer>(); r && r->mesh) {
+        const Bounds& b = r->mesh->bounds();
+        sc->SetCenter(b.center);
+        sc->SetRadius(std::max({b.extents.x, b.extents.y, b.extents.z}));
+      }
+      sc->SetRadius(sc->radius() * 0.88f);
     }
     mycollider = sc;
   } else {
@@ -41,7 +51,7 @@ void Debri::PreInitialize() {
     rb->SetMass(9.5f / static_cast<float>(res));
   }
   myrigidbody = rb;
-  if (DebriManager::instance && DebriManager::instance->interpolate) rb->SetInterpolation(true);
+  if (DebriManager::instance && DebriManager::instance->interpolate) rb->interpolate = true;
   if (sphereColliders) {
     rb->SetAngularDrag(3.25f);
     rb->SetDrag(1.0f);
@@ -71,7 +81,7 @@ void Debri::Initialize() {
     connector->ConnectToNeighbors(true, materialType ? materialType->connectionMultiplier : 1.0f);
   listID = DebriManager::instance ? DebriManager::instance->DebriApprove(this, activated) : -1;
   activated = true;
-  if (GameManager::Interpolate && myrigidbody) myrigidbody->SetInterpolation(true);
+  if (GameManager::Interpolate && myrigidbody) myrigidbody->interpolate = true;
   ActivateDebri();
 }
 
@@ -81,7 +91,7 @@ void Debri::ActivateDebri() {
 
 void Debri::Freeze() {
   frozen = true;
-  if (myrigidbody) myrigidbody->SetKinematic(true);
+  if (myrigidbody) myrigidbody->SetIsKinematic(true);
   if (listID != -1 && DebriManager::instance) DebriManager::instance->DeactivateDebri(this);
 }
 
@@ -91,7 +101,7 @@ void Debri::Unfreeze() {
   DebriManager* m = DebriManager::instance;
   listID = m ? m->DebriApprove(this, activated) : -1;
   if (m) m->RemoveFromForzen(this);
-  if (myrigidbody) myrigidbody->SetKinematic(false);
+  if (myrigidbody) myrigidbody->SetIsKinematic(false);
   // A woken piece the limit refused falls through the world.
   if (listID == -1 && mycollider) mycollider->SetEnabled(false);
 }

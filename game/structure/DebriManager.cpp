@@ -7,7 +7,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/FixedJoint.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/ui/UI.h"
 #include "game/flow/GameManager.h"
 #include "game/structure/Debri.h"
@@ -240,7 +243,7 @@ std::vector<Rigidbody*> DebriManager::GetAllRigidbodies() const {
 
 void DebriManager::SwitchInterpolationMode() {
   std::vector<Rigidbody*> bodies = GetAllRigidbodies();
-  for (Rigidbody* rb : bodies) rb->SetInterpolation(GameManager::Interpolate);
+  for (Rigidbody* rb : bodies) rb->interpolate = GameManager::Interpolate;
   Log::Info("Updated interpolation mode fro:", bodies.size());
 }
 

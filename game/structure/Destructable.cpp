@@ -3,10 +3,14 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/fire/Flammable.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/FixedJoint.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/flow/GameManager.h"
@@ -44,7 +48,7 @@ void Destructable::Register() {
   rb = GetComponent<Rigidbody>();
   if (Rigidbody* body = rb.Get()) {
     body->SetMass(body->mass() * materialType->massMultiplier * blockType->massMultiplier);
-    if (GameManager::Interpolate) body->SetInterpolation(true);
+    if (GameManager::Interpolate) body->interpolate = true;
   }
   InitializeAdditionalDebrisEffect();
 }
@@ -194,11 +198,17 @@ void Destructable::SpawnDust(const glm::vec3& velocity) {
   if (!ps) return;
   const float speed = glm::length(velocity);
   if (speed > 1.5f) {
-    ps->startSize = std::pow(speed, 0.35f) * 1.5f + 1;
-    ps->startLifetime = std::pow(speed, 0.33f) + 2;
-    ps->duration = ps->startLifetime;
+    ps->startSize = MinMax(std::pow(speed, 0.35f) * 1.5f + 1);
+    const float life = std::pow(speed, 0.33f) + 2;
+    ps->startLifetime = MinMax(life);
+    ps->duration = life;
   }
-  ps->EmitWithVelocity(velocity);
+  // The one particle flies on with the block: aim the emitter along its velocity.
+  ps->shape = ParticleShape::Cone;
+  ps->angle = 0;
+  ps->startSpeed = MinMax(speed);
+  if (speed > 1e-4f) dust->transform().LookAt(dust->transform().position() + velocity);
+  ps->Emit(1);
 }
 
 void Destructable::InitializeAdditionalDebrisEffect() {
@@ -206,7 +216,12 @@ void Destructable::InitializeAdditionalDebrisEffect() {
   if (!vfx || !vfx->AdditionalDebrisPrefab) return;
   GameObject* fx = gameObject()->scene()->Instantiate(vfx->AdditionalDebrisPrefab.Get(), transform().position(),
                                                       transform().rotation(), gameObject(), false);
-  if (auto* ps = fx->GetComponent<ParticleSystem>(); ps && materialType) ps->material = materialType->mainMaterial;
+  // The chips take the colour of the block's material.
+  if (auto* ps = fx->GetComponent<ParticleSystem>(); ps && materialType && materialType->mainMaterial) {
+    glm::vec4 c = materialType->mainMaterial->color;
+    c.a = 1;
+    ps->startColor = c;
+  }
   AdditionalDebrisEffect = fx;
   initedAdditDebrisVFX = true;
 }

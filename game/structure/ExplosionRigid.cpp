@@ -8,8 +8,12 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/fire/Flammable.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/FixedJoint.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/structure/Connector.h"
 #include "game/structure/DebriManager.h"
 #include "game/structure/Debri.h"
@@ -116,8 +120,11 @@ void ExplosionRigid::SetupFlamable() {
     BoxCollider* box = go->GetComponent<BoxCollider>();
     if (!box) {
       box = go->AddComponent<BoxCollider>();
-      box->SetTrigger(true);
-      box->FitToMesh();
+      box->SetIsTrigger(true);
+      if (auto* r = go->GetComponent<MeshRenderer>(); r && r->mesh) {
+        box->SetCenter(r->mesh->bounds().center);
+        box->SetSize(r->mesh->bounds().size());
+      }
     }
     flameCollider = box;
     f->flameColliders.emplace_back(box);

@@ -6,7 +6,10 @@
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/FixedJoint.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
@@ -192,6 +195,7 @@ bool StructureContent::Load(Scene& scene, const std::string& dir, std::string& e
       fracture::ShapeMesh sm = fracture::BuildShapeMesh(shape);
       b->mesh = ToMesh(b->name, sm.positions, sm.normals, sm.uvs, sm.indices, nullptr);
       b->hullPoints = shape.vertices;
+      if (b->hullPoints.size() != 8) b->hull = ConvexHull::Create(b->hullPoints);
       b->size = shape.Size();
       if (FindBlock(b->name)) br.Fail(where, "block '" + b->name + "' is defined twice");
       blocks.push_back(std::move(b));
@@ -236,7 +240,7 @@ bool StructureContent::Load(Scene& scene, const std::string& dir, std::string& e
           po->AddComponent<MeshRenderer>(mesh, placeholder);
           auto* mc = po->AddComponent<MeshCollider>();
           mc->convex = true;
-          mc->SetConvexPoints(piece.hullPoints);
+          mc->SetHull(ConvexHull::Create(piece.hullPoints));
           ++piecesBuilt;
         }
         (two ? twoMaterialTemplates : singleMaterialTemplates).emplace_back(t);
@@ -260,11 +264,11 @@ GameObject* StructureContent::CreateBlock(Scene& scene, BlockType* type, Materia
   const bool boxy = type->hullPoints.size() == 8;
   if (boxy) {
     auto* box = go->AddComponent<BoxCollider>();
-    box->size = type->size;
+    box->SetSize(type->size);
   } else {
     auto* mc = go->AddComponent<MeshCollider>();
     mc->convex = true;
-    mc->SetConvexPoints(type->hullPoints);
+    mc->SetHull(type->hull);
   }
   auto* rb = go->AddComponent<Rigidbody>();
   rb->SetMass(type->mass);
