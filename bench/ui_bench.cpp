@@ -8,6 +8,8 @@
 #include "engine/ui/UIDraw.h"
 
 #if __has_include("engine/platform/Window.h") && defined(QORM_HAS_PLATFORM)
+#include <epoxy/gl.h>
+
 #include "engine/platform/Window.h"
 #define QORM_UI_BENCH_GL 1
 #endif
@@ -17,7 +19,7 @@ namespace {
 using namespace qorm;
 
 // 200 labels of Russian, English and Chinese at a few sizes, as a busy menu would have.
-void BuildLabels(Scene& scene) {
+GameObject* BuildLabels(Scene& scene) {
   static const char* kCjk[] = {"破坏", "建筑", "关卡", "星星", "武器", "炸弹", "导弹", "设置", "商店", "金币",
                                "地图", "编辑", "保存", "加载", "继续", "暂停", "返回", "开始", "胜利", "奖励"};
   static const char* kRu[] = {"Разрушение", "Уровень", "Звёзды", "Оружие", "Бомба", "Ракета", "Настройки", "Магазин"};
@@ -31,9 +33,10 @@ void BuildLabels(Scene& scene) {
     l->rectTransform()->Place({0, 1}, {460, 60}, {10 + (i % 4) * 470.0f, -10 - (i / 4) * 21.0f});
     l->outline.width = i % 3 == 0 ? 2.0f : 0.0f;
   }
+  return canvas->gameObject();
 }
 
-QORM_BENCH_CASE("text_cjk_atlas", [] {
+bench::Result TextCjkAtlas() {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   bench::Result r;
   std::vector<double> later;
@@ -42,39 +45,54 @@ QORM_BENCH_CASE("text_cjk_atlas", [] {
   opts.vsync = false;
   std::string error;
   std::unique_ptr<Window> window = Window::Create(opts, &error);
- r.notes["gl"] = window ? "offscreen GL: atlas upload and draw submission included (CPU time)" : "no GL: CPU side only (" + error + ")";
+ r.notes["gl"] = window ? "first/later_frame_ms: engine CPU work; *_gl_ms add GL upload and llvmpipe draw" : "no GL: CPU side only (" + error + ")";
 #else
   void* window = nullptr;
   r.notes["gl"] = "no platform library: CPU side only";
 #endif
-  for (int run = 0; run < 7; ++run) {
-    Scene scene;
-    UISystem& ui = UISystem::Install(scene, nullptr);
-    ui.SetScreenSize(1920, 1080);
-    BuildLabels(scene);
-    ResetGlyphCaches();  // cold atlas: every glyph is rasterised in the timed frame
-    auto frame = [&] {
+  // One system for all runs: shader compilation is start-up work, not the first text frame.
+  Scene scene;
+  UISystem& ui = UISystem::Install(scene, nullptr);
+  ui.SetScreenSize(1920, 1080);
 #ifdef QORM_UI_BENCH_GL
-      if (window) {
-        ui.Draw(1920, 1080);
-        return;
-      }
+  if (window) ui.Draw(1920, 1080);
 #endif
-      ui.BuildDrawList();
-    };
-    r.samplesMs.push_back(bench::TimeMs(frame));
-    for (int i = 0; i < 10; ++i) later.push_back(bench::TimeMs(frame));
+  std::vector<double> firstGl, laterGl;
+  for (int run = 0; run < 7; ++run) {
+    GameObject* canvas = BuildLabels(scene);
+    ResetGlyphCaches();  // cold atlas: every glyph is rasterised in the timed frame
+    // Engine side of a frame: layout, glyph rasterisation into the atlas, batch building.
+    r.samplesMs.push_back(bench::TimeMs([&] { ui.BuildDrawList(); }));
+    for (int i = 0; i < 10; ++i) later.push_back(bench::TimeMs([&] { ui.BuildDrawList(); }));
+#ifdef QORM_UI_BENCH_GL
+    if (window) {
+      // The GL side on this machine's software rasteriser (llvmpipe runs vertex work inside the
+      // draw call): the first draw uploads the atlas page. Earlier GPU work is finished untimed.
+      glFinish();
+      firstGl.push_back(r.samplesMs.back() + bench::TimeMs([&] { ui.Draw(1920, 1080); }));
+      for (int i = 0; i < 3; ++i) {
+        glFinish();
+        laterGl.push_back(bench::TimeMs([&] { ui.Draw(1920, 1080); }));
+      }
+    }
+#endif
     r.extra["glyphs"] = static_cast<double>(GlyphAtlas::Get().glyphCount());
     r.extra["atlas_pages"] = static_cast<double>(GlyphAtlas::Get().pages().size());
     r.extra["quads"] = static_cast<double>(ui.lastQuadCount());
     r.extra["draw_calls"] = ui.lastDrawCalls();
+    scene.DestroyImmediate(canvas);
+  }
+  if (!firstGl.empty()) {
+    r.extra["first_frame_gl_ms"] = bench::Median(firstGl);
+    r.extra["later_frame_gl_ms"] = bench::Median(laterGl);
   }
   r.extra["first_frame_ms"] = bench::Median(r.samplesMs);
   r.extra["later_frame_ms"] = bench::Median(later);
   return r;
-});
+}
+QORM_BENCH_CASE("text_cjk_atlas", TextCjkAtlas);
 
-QORM_BENCH_CASE("ui_layout_500", [] {
+bench::Result UiLayout500() {
   auto scene = std::make_unique<Scene>();
   UISystem* ui = nullptr;
   std::vector<glm::vec2> probes;
@@ -111,6 +129,7 @@ QORM_BENCH_CASE("ui_layout_500", [] {
   r.extra["widgets"] = 500;
   r.extra["hits_per_frame"] = hits / 200.0;
   return r;
-});
+}
+QORM_BENCH_CASE("ui_layout_500", UiLayout500);
 
 }  // namespace

@@ -224,10 +224,9 @@ int UIRenderer::Draw(const UIDrawList& list, int fbw, int fbh) {
   const size_t quads = list.quadCount();
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  if (quads > vboQuads_) {
-    vboQuads_ = quads * 2;
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboQuads_ * 4 * sizeof(UIVertex)), nullptr, GL_STREAM_DRAW);
-  }
+  if (quads > vboQuads_) vboQuads_ = quads * 2;
+  // Orphan last frame's storage so the driver never waits for the previous draw.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboQuads_ * 4 * sizeof(UIVertex)), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(quads * 4 * sizeof(UIVertex)), list.vertices().data());
   if (quads > iboQuads_) {
     iboQuads_ = vboQuads_;
