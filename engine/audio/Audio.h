@@ -123,7 +123,8 @@ class AudioListener : public Component {
 };
 
 struct AudioOptions {
-  bool forceSilent = false;  // no device even when one is there
+  bool forceSilent = false;     // no device even when one is there
+  bool acceptNullDevice = false;  // use OpenAL even on its null output driver (tests of the OpenAL path)
 };
 
 class AudioSystem : public FrameSystem {

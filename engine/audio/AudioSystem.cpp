@@ -241,7 +241,7 @@ AudioSystem::AudioSystem(Options options) : impl_(std::make_unique<Impl>()) {
   std::string reason;
   if (options.forceSilent || (forced && std::strcmp(forced, "silent") == 0)) {
     reason = "asked for";
-  } else if (drivers && std::strcmp(drivers, "null") == 0) {
+  } else if (drivers && std::strcmp(drivers, "null") == 0 && !options.acceptNullDevice) {
     reason = "null output driver";
   } else {
     impl_->device = alcOpenDevice(nullptr);

@@ -62,29 +62,45 @@ InputActionDesc& InputActionMapDesc::Add(std::string actionName, InputActionType
 
 int InputActionEvent::Add(Fn fn) {
   const int id = next_++;
-  slots_.push_back({id, std::move(fn)});
+  (depth_ > 0 ? added_ : slots_).push_back({id, std::move(fn), false});
   return id;
 }
 
 void InputActionEvent::Remove(int id) {
   for (Slot& s : slots_)
-    if (s.id == id) s.fn = nullptr;
+    if (s.id == id) s.removed = true;
+  for (Slot& s : added_)
+    if (s.id == id) s.removed = true;
+  if (depth_ == 0) std::erase_if(slots_, [](const Slot& s) { return s.removed; });
+}
+
+void InputActionEvent::Clear() {
+  for (Slot& s : slots_) s.removed = true;
+  added_.clear();
+  if (depth_ == 0) slots_.clear();
 }
 
 bool InputActionEvent::empty() const {
   for (const Slot& s : slots_)
-    if (s.fn) return false;
+    if (!s.removed) return false;
+  for (const Slot& s : added_)
+    if (!s.removed) return false;
   return true;
 }
 
 void InputActionEvent::Invoke(const InputActionContext& ctx) const {
-  // A handler may add handlers; those run from the next event on.
-  const size_t n = slots_.size();
-  for (size_t i = 0; i < n && i < slots_.size(); ++i)
-    if (slots_[i].fn) {
-      Fn fn = slots_[i].fn;  // the handler may remove itself
-      fn(ctx);
-    }
+  // Handlers added meanwhile run from the next event on; removed ones are skipped at once and
+  // dropped when the outermost Invoke ends (a handler may remove itself while running).
+  ++depth_;
+  for (size_t i = 0; i < slots_.size(); ++i)
+    if (!slots_[i].removed && slots_[i].fn) slots_[i].fn(ctx);
+  if (--depth_ == 0) {
+    auto& self = const_cast<InputActionEvent&>(*this);
+    std::erase_if(self.slots_, [](const Slot& s) { return s.removed; });
+    for (Slot& s : self.added_)
+      if (!s.removed) self.slots_.push_back(std::move(s));
+    self.added_.clear();
+  }
 }
 
 // ---- control paths --------------------------------------------------------------------------

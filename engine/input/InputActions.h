@@ -154,7 +154,7 @@ class InputActionEvent {
   int Add(Fn fn);
   int operator+=(Fn fn) { return Add(std::move(fn)); }
   void Remove(int id);
-  void Clear() { slots_.clear(); }
+  void Clear();
   bool empty() const;
   void Invoke(const InputActionContext& ctx) const;
 
@@ -162,9 +162,12 @@ class InputActionEvent {
   struct Slot {
     int id;
     Fn fn;
+    bool removed;
   };
   std::vector<Slot> slots_;
+  std::vector<Slot> added_;  // added while Invoke runs: the running handler must not move
   int next_ = 1;
+  mutable int depth_ = 0;  // Invoke calls running; removals wait until they finish
 };
 
 class InputAction {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <filesystem>
 #include <numeric>
 
@@ -168,6 +170,37 @@ TEST_F(AudioTest, PlayOnAwakeStartsWhenEnabled) {
   EXPECT_FALSE(s->isPlaying());
   go->SetActive(true);
   EXPECT_TRUE(s->isPlaying());
+}
+
+TEST(OpenAlBackendTest, PlaysOnTheNullDeviceWithTheSameBehaviour) {
+  Scene scene;
+  AudioOptions options;
+  options.acceptNullDevice = true;
+  AudioSystem* audio = AudioSystem::Install(scene, options);
+  if (audio->backend() != AudioSystem::Backend::OpenAL) GTEST_SKIP() << "no OpenAL device at all";
+  scene.CreateObject("Camera")->AddComponent<AudioListener>();
+  GameObject* go = scene.CreateObject("Sound");
+  auto* s = go->AddComponent<AudioSource>();
+  s->playOnAwake = false;
+  s->clip = Tone(0.3f);
+  s->spatialBlend = 1;
+  go->transform().SetPosition({0, 0, 2});
+  s->Play();
+  scene.Frame(1.0 / 60);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_NEAR(s->currentGain(), 0.5f, 1e-4f);
+  s->SetPitch(1.5f);
+  // The device's clock decides: about 0.2 s of real time at pitch 1.5.
+  const auto t0 = std::chrono::steady_clock::now();
+  while (s->isPlaying() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(3)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    scene.Frame(1.0 / 60);
+  }
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_GT(secs, 0.12);
+  EXPECT_LT(secs, 0.6);
+  EXPECT_EQ(audio->playingVoices(), 0);
 }
 
 TEST(AudioClipTest, WavRoundTripAndBadFiles) {

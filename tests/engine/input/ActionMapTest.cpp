@@ -372,3 +372,26 @@ TEST_F(ActionMapTest, UnknownPathsAreLoggedAndSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InputActionEventTest, HandlersMayAddAndRemoveHandlersWhileRunning) {
+  InputActionEvent ev;
+  std::vector<int> calls;
+  int self = 0;
+  self = ev += [&](const InputActionContext&) {
+    calls.push_back(1);
+    ev.Remove(self);  // once only
+    ev += [&](const InputActionContext&) { calls.push_back(3); };
+  };
+  ev += [&](const InputActionContext&) { calls.push_back(2); };
+  InputActionContext ctx;
+  ev.Invoke(ctx);
+  EXPECT_EQ(calls, (std::vector<int>{1, 2}));
+  ev.Invoke(ctx);
+  EXPECT_EQ(calls, (std::vector<int>{1, 2, 2, 3}));
+  ev.Clear();
+  EXPECT_TRUE(ev.empty());
+}
+
+}  // namespace
