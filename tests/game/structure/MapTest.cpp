@@ -1,0 +1,80 @@
+// The test map: loads, arms and stands still.
+#include "StructureFixture.h"
+
+namespace qorm::testing {
+
+class MapTest : public StructureTest {
+ protected:
+  void Load() {
+    std::string error;
+    ASSERT_TRUE(world.mapManager->LoadMapFile(options.contentDir + "/maps/test.json", error)) << error;
+    Frames(6);
+    ASSERT_TRUE(world.mapManager->armed());
+    total = dm()->totalDestructables;
+    ASSERT_GT(total, 200);
+  }
+  void ExpectStanding(const char* phase) {
+    EXPECT_EQ(static_cast<int>(dm()->destructableList.size()), total) << phase;
+    EXPECT_EQ(dm()->debrisList.size(), 0u) << phase;
+    float drift = 0;
+    for (size_t i = 0; i < start.size(); ++i)
+      if (auto* d = dm()->destructableList[i].Get()) drift = std::max(drift, glm::distance(start[i], d->transform().position()));
+    EXPECT_LT(drift, 0.02f) << phase;
+  }
+  int total = 0;
+  std::vector<glm::vec3> start;
+};
+
+TEST_F(MapTest, StandsStillAtEverySpeedAndThroughFreezes) {
+  Load();
+  for (auto& r : dm()->destructableList) start.push_back(r->transform().position());
+  GameSeconds(60);
+  ExpectStanding("60 s at the start speed");
+  for (int level = 1; level <= 5; ++level) {
+    gm()->curSpeedState = static_cast<uint8_t>(level == 1 ? 2 : level - 1);
+    gm()->ChangeSpeedLevel(true);
+    if (level == 1) gm()->ChangeSpeedLevel(false);
+    GameSeconds(6);
+    ExpectStanding(("level " + std::to_string(level)).c_str());
+  }
+  gm()->SwitchFreezeTime();
+  Frames(120);
+  gm()->SwitchFreezeTime();
+  GameSeconds(6);
+  ExpectStanding("after a freeze");
+}
+
+TEST_F(MapTest, MalformedMapsAreRefusedWithTheFileAndTheFault) {
+  struct Case { const char* json; const char* message; } cases[] = {
+      {R"({"blocks": [{"block": "Cube", "material": "Cheese", "position": [0,0,0]}]})", "unknown material 'Cheese'"},
+      {R"({"blocks": [{"block": "Sphere", "material": "Stone", "position": [0,0,0]}]})", "unknown block 'Sphere'"},
+      {R"({"blocks": [{"block": "Cube", "material": "Stone", "position": [0,0]}]})", "'position' must be an array of 3"},
+      {R"({"blocks": 3})", "'blocks' must be an array"},
+  };
+  for (auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(world.mapManager->LoadMap(nlohmann::json::parse(c.json), "bad.json", error));
+    EXPECT_NE(error.find("bad.json"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+  EXPECT_EQ(world.mapManager->GetMapTransform(), nullptr);  // nothing half-built
+}
+
+TEST(ContentTest, MissingOrBrokenContentNamesTheFile) {
+  Scene scene;
+  PhysicsWorld::Install(scene);
+  const std::string dir = std::string(QORM_TEST_OUT) + "/bad-content";
+  std::filesystem::create_directories(dir);
+  StructureContent content;
+  std::string error;
+  EXPECT_FALSE(content.Load(scene, dir + "/nowhere", error));
+  EXPECT_NE(error.find("materials.json: cannot open"), std::string::npos) << error;
+  std::ofstream(dir + "/materials.json") << "{\"materials\": [ {\"name\": \"X\" ";
+  EXPECT_FALSE(content.Load(scene, dir, error));
+  EXPECT_NE(error.find("materials.json: not valid JSON"), std::string::npos) << error;
+  std::ofstream(dir + "/materials.json") << R"({"materials": [{"name": "X", "look": {}}]})";
+  EXPECT_FALSE(content.Load(scene, dir, error));
+  EXPECT_NE(error.find("'health' is missing"), std::string::npos) << error;
+}
+
+}  // namespace qorm::testing
