@@ -31,9 +31,9 @@ TEST_F(MapTest, StandsStillAtEverySpeedAndThroughFreezes) {
   GameSeconds(60);
   ExpectStanding("60 s at the start speed");
   for (int level = 1; level <= 5; ++level) {
-    gm()->curSpeedState = static_cast<uint8_t>(level == 1 ? 2 : level - 1);
-    gm()->ChangeSpeedLevel(true);
-    if (level == 1) gm()->ChangeSpeedLevel(false);
+    gm()->curSpeedState = static_cast<uint8_t>(level);
+    gm()->curTimeSpeed = GameManager::SpeedOfLevel(level);
+    gm()->UpdateTimeSpeed();
     GameSeconds(6);
     ExpectStanding(("level " + std::to_string(level)).c_str());
   }
