@@ -8,11 +8,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Render.h"
-#if __has_include("engine/audio/ProceduralSounds.h")
 #include "engine/audio/Audio.h"
-#include "engine/audio/ProceduralSounds.h"
-#define QORM_GAME_SOUNDS 1
-#endif
 #include "game/flow/DesktopTimeControls.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/Hud.h"
@@ -90,7 +86,6 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   if (o.effects) {
     vfx->DustPrefab = MakeParticlePrefab(scene, templates, "Dust", true);
     vfx->AdditionalDebrisPrefab = MakeParticlePrefab(scene, templates, "Additional debris", false);
-#if QORM_GAME_SOUNDS
     const char* kinds[4] = {"glass_break", "stone_break", "metal_break", "wood_break"};
     Ref<GameObject>* slots[4] = {&sound->glassBreakPrefab, &sound->stoneBreakPrefab, &sound->metalBreakPrefab,
                                  &sound->woodBreakPrefab};
@@ -103,7 +98,6 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
       src->maxDistance = 120;
       *slots[i] = so;
     }
-#endif
   }
   managers->SetActive(true);
 
