@@ -60,7 +60,7 @@ class Camera : public Component {
 };
 
 // Directional light (the sun). The first enabled one sets the sun's direction (its forward),
-// colour and intensity; without one the renderer's settings hold.
+// colour and intensity (times the settings' sunIntensity); without one the settings hold.
 class Light : public Component {
   QORM_COMPONENT(Light)
  public:

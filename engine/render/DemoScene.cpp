@@ -29,7 +29,7 @@ void BuildDemoScene(Scene& scene) {
   CreateGround(scene);
 
   GameObject* sun = scene.CreateObject("Sun");
-  sun->transform().SetEulerAngles({50.0f, -30.0f, 0.0f});
+  sun->transform().SetEulerAngles({48.0f, 38.0f, 0.0f});
   sun->AddComponent<Light>();
 
   auto box = Mesh::Box();
@@ -48,20 +48,37 @@ void BuildDemoScene(Scene& scene) {
   // Fire: a burning block with flames, a burnt one beside it, debris scattered around.
   GameObject* hot = Block(scene, box, burning, {1.5f, 0.5f, 0.5f}, {0, 15, 0});
   Block(scene, box, burnt, {2.9f, 0.35f, 0.0f}, {0, -20, 0}, glm::vec3(0.7f));
-  auto* fire = hot->AddComponent<ParticleSystem>();
+  GameObject* flames = scene.CreateObject("Flames", hot);
+  flames->transform().SetLocalPosition({0.0f, 0.45f, 0.0f});
+  flames->transform().SetEulerAngles({-90.0f, 0.0f, 0.0f});  // cones emit along forward: point it up
+  auto* fire = flames->AddComponent<ParticleSystem>();
   fire->shape = ParticleShape::Cone;
-  fire->angle = 15.0f;
-  fire->radius = 0.35f;
+  fire->angle = 12.0f;
+  fire->radius = 0.4f;
   fire->startLifetime = {0.5f, 0.9f};
-  fire->startSpeed = {1.2f, 2.2f};
-  fire->startSize = {0.35f, 0.6f};
-  fire->startColor = {1.0f, 0.55f, 0.15f, 0.8f};
-  fire->rateOverTime = 60.0f;
+  fire->startSpeed = {1.0f, 1.8f};
+  fire->startSize = {0.45f, 0.8f};
+  fire->startColor = {1.0f, 0.6f, 0.2f, 0.7f};
+  fire->rateOverTime = 90.0f;
   fire->sizeOverLifetimeEnabled = true;
-  fire->sizeOverLifetime = Curve::Linear(1.0f, 0.2f);
+  fire->sizeOverLifetime = Curve::Linear(1.0f, 0.25f);
   fire->colorOverLifetimeEnabled = true;
-  fire->colorOverLifetime.keys = {{0.0f, {1.0f, 0.9f, 0.6f, 1.0f}}, {0.5f, {1.0f, 0.5f, 0.2f, 0.8f}}, {1.0f, {0.6f, 0.1f, 0.0f, 0.0f}}};
-  fire->gameObject()->transform().SetEulerAngles({-90.0f, 15.0f, 0.0f});
+  fire->colorOverLifetime.keys = {{0.0f, {1.0f, 0.85f, 0.5f, 1.0f}}, {0.4f, {1.0f, 0.5f, 0.15f, 0.8f}},
+                                  {1.0f, {0.5f, 0.08f, 0.0f, 0.0f}}};
+  auto* smoke = flames->AddComponent<ParticleSystem>();
+  smoke->blend = BlendMode::Transparent;
+  smoke->shape = ParticleShape::Cone;
+  smoke->angle = 18.0f;
+  smoke->radius = 0.3f;
+  smoke->startLifetime = {2.0f, 3.0f};
+  smoke->startSpeed = {0.8f, 1.3f};
+  smoke->startSize = {0.6f, 1.0f};
+  smoke->startColor = {0.35f, 0.33f, 0.32f, 0.35f};
+  smoke->rateOverTime = 14.0f;
+  smoke->sizeOverLifetimeEnabled = true;
+  smoke->sizeOverLifetime = Curve::Linear(0.6f, 2.2f);
+  smoke->colorOverLifetimeEnabled = true;
+  smoke->colorOverLifetime.keys = {{0.0f, glm::vec4(1, 1, 1, 0)}, {0.2f, glm::vec4(1)}, {1.0f, glm::vec4(1, 1, 1, 0)}};
   for (int i = 0; i < 12; ++i) {
     float a = i * 0.52f;
     const auto& mat = i % 3 == 0 ? stone : (i % 3 == 1 ? wood : burnt);

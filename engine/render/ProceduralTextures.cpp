@@ -179,7 +179,7 @@ glm::vec4 Burnt(float u, float v) {
 
 glm::vec4 Ground(float u, float v) {
   float n = Fbm(u, v, 4, 5, 91);
-  glm::vec3 c = Mix(glm::vec3(0.70f, 0.74f, 0.62f), glm::vec3(0.78f, 0.81f, 0.69f), n);
+  glm::vec3 c = Mix(glm::vec3(0.66f, 0.72f, 0.64f), glm::vec3(0.74f, 0.79f, 0.71f), n);
   // A soft grid: metre lines and a stronger line at the tile edge.
   auto line = [](float t, float width) {
     float d = std::min(Fract(t), 1.0f - Fract(t));

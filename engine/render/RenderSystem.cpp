@@ -482,6 +482,7 @@ class RendererImpl {
   }
 
   void DrawCamera(Camera* cam, bool shadowsOn, const glm::vec3& toSun, const glm::vec3& sunColor) {
+    const auto prepareStart = std::chrono::steady_clock::now();
     const Transform& ct = cam->transform();
     const glm::vec3 camPos = ct.position();
     const glm::vec3 camFwd = ct.forward();
@@ -585,6 +586,8 @@ class RendererImpl {
       std::copy(b.instances.begin(), b.instances.end(), staging.begin() + at);
       at += b.instances.size();
     }
+    stats.prepareMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prepareStart).count();
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     if (instanceCapacity < total || instanceCapacity == 0) instanceCapacity = std::max<size_t>(total + total / 2, 256);
     glBufferData(GL_ARRAY_BUFFER, instanceCapacity * sizeof(glm::mat4), nullptr, GL_STREAM_DRAW);  // orphan
@@ -824,6 +827,7 @@ class RendererImpl {
   }
 
   void Frame() {
+    const auto frameStart = std::chrono::steady_clock::now();
     const int w = window->width(), h = window->height();
     Camera::SetScreenSize(w, h);
     const int quality = g_quality;
@@ -850,7 +854,7 @@ class RendererImpl {
       bool sunShadows = true;
       if (Light* sun = Light::sun(); sun && sun->gameObject() && sun->gameObject()->scene() == scene) {
         sunDir = sun->transform().forward();
-        sunColor = sun->color * sun->intensity;
+        sunColor = sun->color * sun->intensity * settings.sunIntensity;
         sunShadows = sun->shadows;
       }
       glm::vec3 toSun = -glm::normalize(glm::length(sunDir) > 1e-6f ? sunDir : glm::vec3(0, -1, 0));
@@ -867,6 +871,7 @@ class RendererImpl {
       for (Camera* c : cameras) DrawCamera(c, shadowsOn, toSun, sunColor);
     }
 
+    stats.submitMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count();
     // Scale the picture to the window.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
     if (resolveFbo) {

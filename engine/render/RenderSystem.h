@@ -31,7 +31,7 @@ class RendererImpl;
 struct RenderSettings {
   glm::vec3 sunDirection = glm::normalize(glm::vec3(-0.45f, -0.78f, 0.42f));  // the way sunlight travels
   glm::vec3 sunColor{1.0f, 0.95f, 0.86f};
-  float sunIntensity = 1.55f;
+  float sunIntensity = 1.2f;  // a Light component scales this by its own intensity
   glm::vec3 skyTop{0.30f, 0.55f, 0.92f};      // zenith
   glm::vec3 skyHorizon{0.78f, 0.88f, 0.97f};  // horizon and fog
   glm::vec3 groundAmbient{0.58f, 0.54f, 0.48f};  // light bounced up from the ground
@@ -52,7 +52,9 @@ struct RenderStats {
   int triangles = 0;
   int particles = 0;
   int cameras = 0;
-  double cpuMs = 0.0;     // CPU time spent in Render()
+  double cpuMs = 0.0;      // wall time of Render(), waits on the GPU included
+  double prepareMs = 0.0;  // culling, batching and instance staging (engine CPU work, no GL)
+  double submitMs = 0.0;   // frame start to the last 3D draw call issued (GL driver calls included)
 };
 
 class RenderSystem : public FrameSystem {

@@ -18,7 +18,7 @@ uniform vec4 uFog;           // density, start, exposure, unused
 
 vec3 skyColor(vec3 dir, float disc) {
   float h = dir.y;
-  float up = pow(clamp(h, 0.0, 1.0), 0.55);
+  float up = pow(clamp(h, 0.0, 1.0), 0.42);
   vec3 c = mix(uSkyHorizon, uSkyTop, up);
   // Below the horizon fade towards a hazy ground tone.
   c = mix(c, mix(uSkyHorizon, uGroundAmbient, 0.35), clamp(-h * 4.0, 0.0, 1.0));

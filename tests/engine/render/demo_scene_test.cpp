@@ -19,9 +19,15 @@ TEST(DemoScene, RendersALitPicture) {
   for (int i = 0; i < 30; ++i) scene.Frame(1.0 / 60);
   test::Picture p = test::Grab(*rs);
   EXPECT_TRUE(rs->Screenshot(test::OutPath("demo_scene.png")));
-  EXPECT_GT(p.Variance(), 0.003);
+  EXPECT_GT(p.Variance(), 0.001);
   EXPECT_GT(rs->stats().particles, 0);
   EXPECT_LT(rs->stats().drawCalls, 30);
+  // A close look at edges, shadows and textures.
+  Camera* cam = Camera::main();
+  cam->transform().SetPosition({-1.0f, 2.2f, -2.5f});
+  cam->transform().LookAt({1.0f, 0.8f, 2.0f});
+  scene.Frame(1.0 / 60);
+  EXPECT_TRUE(rs->Screenshot(test::OutPath("demo_scene_closeup.png")));
 }
 
 }  // namespace

@@ -95,9 +95,9 @@ TEST(ParticleSystem, BurstsFireOncePerLoop) {
   ps->duration = 1.0f;
   ps->bursts = {{0.0f, 10}, {0.5f, 5}};
   ps->Play();
-  for (int i = 0; i < 10; ++i) ps->Simulate(0.1f);
+  for (int i = 0; i < 9; ++i) ps->Simulate(0.1f);  // 0.9 s
   EXPECT_EQ(ps->particleCount(), 15);
-  for (int i = 0; i < 10; ++i) ps->Simulate(0.1f);
+  for (int i = 0; i < 10; ++i) ps->Simulate(0.1f);  // 1.9 s: the second loop's bursts too
   EXPECT_EQ(ps->particleCount(), 30);
 }
 

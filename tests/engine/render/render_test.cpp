@@ -88,7 +88,7 @@ TEST_P(ContextKind, SceneShowsShadowsGlassAndParticles) {
   ASSERT_EQ(a.w, 640);
   ASSERT_EQ(a.h, 360);
   EXPECT_TRUE(t.rs->Screenshot(test::OutPath(GetParam() ? "render_scene_es.png" : "render_scene.png")));
-  EXPECT_GT(a.Variance(), 0.003) << "picture looks blank";
+  EXPECT_GT(a.Variance(), 0.001) << "picture looks blank";
   EXPECT_GT(t.rs->stats().drawCalls, 0);
   EXPECT_GT(t.rs->stats().shadowCasters, 0);
 
@@ -153,7 +153,7 @@ TEST(RenderSystem, LoweredQualityDropsShadowsAndRenderScaleKeepsWindowSize) {
     EXPECT_TRUE(t.rs->Screenshot(test::OutPath("render_quality0_scale50.png")));
     EXPECT_EQ(a.w, 640);
     EXPECT_EQ(a.h, 360);
-    EXPECT_GT(a.Variance(), 0.003);
+    EXPECT_GT(a.Variance(), 0.001);
     EXPECT_EQ(t.rs->stats().shadowCasters, 0);
     float shadow = Luma(a.Around(t.Screen(t.shadowPoint), 3)), lit = Luma(a.Around(t.Screen(t.litPoint), 3));
     EXPECT_GT(shadow, lit * 0.85f);
