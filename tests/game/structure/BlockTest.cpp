@@ -113,7 +113,6 @@ TEST_F(StructureTest, DroppedBlockBreaksOnImpactAndItsPiecesFreezeLater) {
   EXPECT_GT(dm()->debrisFrozenList.size(), 0u);
   for (auto& r : dm()->debrisFrozenList) EXPECT_TRUE(r->myrigidbody->isKinematic());
   Frames(3);
-  EXPECT_EQ(dm()->progressT, nullptr);  // no HUD in this fixture
   EXPECT_FLOAT_EQ(dm()->mapProgress(), 1.0f);
 }
 

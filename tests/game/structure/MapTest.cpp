@@ -17,9 +17,18 @@ class MapTest : public StructureTest {
     EXPECT_EQ(static_cast<int>(dm()->destructableList.size()), total) << phase;
     EXPECT_EQ(dm()->debrisList.size(), 0u) << phase;
     float drift = 0;
+    std::string worst;
     for (size_t i = 0; i < start.size(); ++i)
-      if (auto* d = dm()->destructableList[i].Get()) drift = std::max(drift, glm::distance(start[i], d->transform().position()));
-    EXPECT_LT(drift, 0.02f) << phase;
+      if (auto* d = dm()->destructableList[i].Get()) {
+        const float m = glm::distance(start[i], d->transform().position());
+        if (m > drift) {
+          drift = m;
+          const glm::vec3 p = start[i];
+          worst = d->gameObject()->name + " " + d->materialType->name + " from " + std::to_string(p.x) + "," +
+                  std::to_string(p.y) + "," + std::to_string(p.z);
+        }
+      }
+    EXPECT_LT(drift, 0.02f) << phase << ": " << worst;
   }
   int total = 0;
   std::vector<glm::vec3> start;

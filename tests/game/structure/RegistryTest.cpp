@@ -35,11 +35,12 @@ TEST_F(RegistryTest, LimitAlternatesReplaceAndRefuse) {
   const bool expectReplace[4] = {true, false, true, false};
   for (bool replace : expectReplace) {
     Debri* d = Piece();
+    first.push_back(d);
     const int id = dm()->DebriApprove(d, false);
     EXPECT_EQ(id != -1, replace);
     EXPECT_EQ(dm()->debrisActiveList.size(), 4u);
   }
-  // Two of the first four were dropped and dissolve.
+  // Two simulated pieces were dropped and dissolve.
   int dissolving = 0;
   for (Debri* d : first) dissolving += d->dissolving() ? 1 : 0;
   EXPECT_EQ(dissolving, 2);
@@ -49,7 +50,9 @@ TEST_F(RegistryTest, LimitAlternatesReplaceAndRefuse) {
 TEST_F(RegistryTest, LimitOfOneRefusesEverythingAndStartsNoFreezer) {
   dm()->maxDebris = 1;
   EXPECT_EQ(dm()->DebriApprove(Piece(), false), 0);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(dm()->DebriApprove(Piece(), false), -1);
+  GameSeconds(1);  // the pass the first piece started is over
+  ASSERT_FALSE(dm()->freezerStarted);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(dm()->DebriApprove(Piece({0, 20, 0}), false), -1);
   EXPECT_FALSE(dm()->freezerStarted);
 }
 

@@ -22,15 +22,16 @@ TEST_F(StructureTest, BlockAnswersFalseAndBreaks) {
 TEST_F(StructureTest, PieceWeakensItsJointsOnceThenAnswersTrue) {
   Destructable* d = Block("Cube", "Stone", {0, 10, 0}, true);
   Arm();
+  const std::vector<Ref<GameObject>> pieces = d->debri_list;  // the block goes at the frame's end
   d->BreakApart();
   Frames(1);
   // A piece with a joint of its own.
   GameObject* piece = nullptr;
-  for (auto& p : d->debri_list)
+  for (auto& p : pieces)
     if (p && p->GetComponent<FixedJoint>()) piece = p.Get();
   if (!piece) {
-    piece = d->debri_list.front().Get();
-    piece->GetComponent<Connector>()->ConnectWithObj(d->debri_list.back().Get());
+    piece = pieces.front().Get();
+    piece->GetComponent<Connector>()->ConnectWithObj(pieces.back().Get());
   }
   FixedJoint* j = piece->GetComponent<FixedJoint>();
   ASSERT_TRUE(j);
@@ -47,9 +48,10 @@ TEST_F(StructureTest, PieceWeakensItsJointsOnceThenAnswersTrue) {
 TEST_F(StructureTest, FrozenPieceWakesOnProceed) {
   Destructable* d = Block("Cube", "Stone", {0, 10, 0}, true);
   Arm();
+  const std::vector<Ref<GameObject>> pieces = d->debri_list;
   d->BreakApart();
   Frames(1);
-  Debri* piece = d->debri_list.front()->GetComponent<Debri>();
+  Debri* piece = pieces.front()->GetComponent<Debri>();
   piece->Freeze();
   dm()->debrisFrozenList.emplace_back(piece);
   EXPECT_TRUE(piece->myrigidbody->isKinematic());
@@ -88,7 +90,8 @@ TEST_F(StructureTest, BurntBlockIsCountedOnceAndTakesTheBurntLook) {
   EXPECT_EQ(dm()->burntBlockAmount, 1);
   EXPECT_FALSE(r->burnable);
   EXPECT_FALSE(d->GetComponent<Flammable>());
-  r->SetOnFire(0, true);  // a new fire simulation; counted once all the same
+  r->SetupFlamable();  // a new fire simulation; counted once all the same
+  r->SetOnFire(0, true);
   GameSeconds(8);
   EXPECT_EQ(dm()->burntBlockAmount, 1);
 }
