@@ -112,8 +112,8 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   camera = scene.CreateObject("Main Camera");
   camera->tag = "MainCamera";
   camera->AddComponent<Camera>()->farClipPlane = 800;
-  camera->transform().SetPosition({-4, 14, -32});
-  camera->transform().LookAt({1, 3, 3});
+  camera->transform().SetPosition({-3, 10, -22});
+  camera->transform().LookAt({1.5f, 2.5f, 4});
 
   if (o.hud) hud = BuildHud(scene, debriManager, gameManager);
 
