@@ -27,6 +27,29 @@ TEST_P(ContextKind, EveryShaderCompilesAndLinks) {
   }
 }
 
+TEST(ShaderBuild, ABrokenShaderFailsWithTheDriversLog) {
+  auto window = test::OpenWindow();
+  ASSERT_TRUE(window);
+  detail::ShaderSource broken{"broken", "void main() { gl_Position = vec4(0.0); }", "void main() { nope(); }"};
+  std::string log;
+  EXPECT_EQ(detail::BuildProgram(broken, false, &log), 0u);
+  EXPECT_NE(log.find("broken"), std::string::npos) << log;
+}
+
+TEST(Window, AnUnusableVideoDriverGivesNullAndOneLine) {
+  MemoryLogSink log;
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  WindowOptions o;
+  std::string error;
+  auto w = Window::Create(o, &error);
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  EXPECT_EQ(w, nullptr);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+  EXPECT_EQ(log.Count(LogLevel::Error, "Window"), 1);
+  EXPECT_TRUE(test::OpenWindow()) << "a later window still opens";
+}
+
 struct TestScene {
   Scene scene;
   std::unique_ptr<RenderSystem> rs;
@@ -140,6 +163,45 @@ TEST(RenderSystem, InstancesShareOneDrawCallPerMeshAndMaterial) {
   EXPECT_EQ(s.shadowCasters, 1000);
   // Sky, ground, two colour batches, one shadow batch.
   EXPECT_EQ(s.drawCalls, 5);
+}
+
+// A box whose -Z face (towards the camera) is its own submesh, as a piece's inner faces are.
+TEST(RenderSystem, EachSubmeshDrawsWithItsOwnMaterialAndLinesDraw) {
+  auto window = test::OpenWindow();
+  ASSERT_TRUE(window);
+  Scene scene;
+  auto rs = RenderSystem::Install(scene, window.get());
+  auto mesh = Mesh::Box();
+  // Box faces are added +X, -X, +Y, -Y, +Z, -Z: the last six indices are the -Z face.
+  const uint32_t n = static_cast<uint32_t>(mesh->indices.size());
+  mesh->submeshes = {{0, n - 6}, {n - 6, 6}};
+  mesh->MarkChanged();
+  GameObject* go = scene.CreateObject("piece");
+  auto* r = go->AddComponent<MeshRenderer>(mesh, Material::Create("blue", {0.1f, 0.2f, 0.9f, 1}));
+  r->materials.push_back(Material::Create("red", {0.9f, 0.1f, 0.1f, 1}));
+  GameObject* cam = scene.CreateObject("cam");
+  cam->transform().SetPosition({0, 0, -3});
+  Camera* c = cam->AddComponent<Camera>();
+  scene.Frame(1.0 / 60);
+  glm::vec3 centre = test::Grab(*rs).Around({320, 180});
+  EXPECT_GT(centre.r, centre.b + 0.3f) << "the -Z face is submesh 1: red";
+  r->materials.pop_back();  // a submesh past the end uses the last material
+  scene.Frame(1.0 / 60);
+  centre = test::Grab(*rs).Around({320, 180});
+  EXPECT_GT(centre.b, centre.r + 0.3f);
+
+  // A bright line across the sky above the box.
+  glm::vec3 a = c->ScreenToWorldPoint({100, 320, 10}), b = c->ScreenToWorldPoint({540, 320, 10});
+  glm::vec3 sky = test::Grab(*rs).Around({320, 320});
+  auto* line = scene.CreateObject("bolt")->AddComponent<LineRenderer>();
+  line->positions = {a, (a + b) * 0.5f, b};
+  line->startWidth = line->endWidth = 0.4f;
+  line->startColor = line->endColor = {1.0f, 0.2f, 0.9f, 1.0f};
+  int before = rs->stats().drawCalls;
+  scene.Frame(1.0 / 60);
+  EXPECT_EQ(rs->stats().drawCalls, before + 1);
+  glm::vec3 lit = test::Grab(*rs).Around({320, 320});
+  EXPECT_GT(lit.r, sky.r + 0.05f) << "the line shows over the sky";
 }
 
 TEST(RenderSystem, LoweredQualityDropsShadowsAndRenderScaleKeepsWindowSize) {
