@@ -1,0 +1,1184 @@
+#include <BulletCollision/CollisionShapes/btConvexPointCloudShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/detail/World.h"
+#include "engine/time/Time.h"
+
+namespace qorm {
+
+using namespace detail;
+
+namespace {
+
+std::vector<PhysicsWorld*>& Worlds() {
+  static std::vector<PhysicsWorld*> worlds;
+  return worlds;
+}
+uint32_t g_nextWorldId = 1;
+
+template <typename T>
+T* Resolve(HandleId h) {
+  return static_cast<T*>(HandleTable::Resolve(h));
+}
+
+uint64_t PairKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); }
+
+bool IsTriggerObject(const btCollisionObject* o) {
+  return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
+// Sends a message to every live component on the object (disabled ones too, as callers expect).
+template <typename F>
+void SendTo(GameObject* go, F&& f) {
+  if (!go || go->destroying() || !go->activeInHierarchy()) return;
+  const auto& list = go->components();
+  for (size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i].get();
+    if (c->pendingDestroy()) continue;
+    f(*c);
+  }
+}
+
+GameObject* Receiver(Collider* c) {
+  Rigidbody* rb = c->attachedRigidbody();
+  return rb ? rb->gameObject() : c->gameObject();
+}
+
+}  // namespace
+
+// The component that owns a scene's world: the world goes when the scene destroys it.
+class PhysicsWorldHost : public Component {
+  QORM_COMPONENT(PhysicsWorldHost)
+ public:
+  PhysicsWorldHost() = default;
+  PhysicsWorldHost(const PhysicsWorldHost& o) : Component(o) {}  // copies own no world
+  ~PhysicsWorldHost() override = default;
+  void OnDestroy() override { world.reset(); }
+  std::unique_ptr<PhysicsWorld> world;
+};
+
+// ---- filter ----------------------------------------------------------------------------------
+
+bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+  if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+    return false;
+  auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+  auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+  if (o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject()) {
+    // Bullet flags mass-0 kinematic bodies static too.
+    if (!o0->isKinematicObject() && !o1->isKinematicObject()) return false;
+    // Kinematic against static or kinematic: only triggers care.
+    if (!IsTriggerObject(o0) && !IsTriggerObject(o1)) return false;
+  }
+  return o0->checkCollideWith(o1) && o1->checkCollideWith(o0);
+}
+
+// ---- registry ---------------------------------------------------------------------------------
+
+namespace detail {
+
+WorldImpl* WorldFor(const Component* c, uint32_t worldId) {
+  if (worldId == 0 || !c->gameObject()) return nullptr;
+  PhysicsWorld* w = PhysicsWorld::Of(c->gameObject()->scene());
+  return w && w->impl().id == worldId ? &w->impl() : nullptr;
+}
+
+WorldImpl* WorldToJoin(const Component* c) {
+  if (!c->gameObject()) return nullptr;
+  PhysicsWorld* w = PhysicsWorld::Of(c->gameObject()->scene());
+  if (!w) {
+    static bool warned = false;
+    if (!warned) Log::Warning("Physics: no PhysicsWorld installed in the scene; bodies and colliders stay out");
+    warned = true;
+    return nullptr;
+  }
+  return &w->impl();
+}
+
+WorldImpl::WorldImpl(PhysicsWorld* o, Scene* s)
+    : owner(o),
+      scene(s),
+      id(g_nextWorldId++),
+      dispatcher(&config),
+      world(&dispatcher, &broadphase, &solver, &config) {
+  world.getPairCache()->setOverlapFilterCallback(&filter);
+  world.setGravity(btVector3(0, -9.81f, 0));
+  world.setForceUpdateAllAabbs(false);
+}
+
+WorldImpl::~WorldImpl() {
+  // Components outlive the world only during scene teardown: take everything out, leave them
+  // owning their Bullet objects.
+  while (!joints.empty()) RemoveJointFromBullet(joints.back());
+  while (!bodies.empty()) RemoveBodyFromBullet(bodies.back());
+  while (!objColliders.empty()) RemoveObjectFromBullet(objColliders.back());
+}
+
+btTransform WorldImpl::ObjectPose(const Transform& t) const { return Pose(t.position(), t.rotation()); }
+
+Rigidbody* WorldImpl::FindBody(Collider* c) const {
+  for (const Transform* t = &c->transform(); t; t = t->parent()) {
+    Rigidbody* rb = t->gameObject()->GetComponent<Rigidbody>();
+    if (rb && rb->impl_ && rb->impl_->worldId == id) return rb;
+  }
+  return nullptr;
+}
+
+Collider* WorldImpl::ColliderOf(const btCollisionObject* o, int child) const {
+  if (o->getUserIndex() == kOwnerCollider) return static_cast<Collider*>(o->getUserPointer());
+  if (o->getUserIndex() != kOwnerBody) return nullptr;
+  BodyImpl* bi = static_cast<Rigidbody*>(o->getUserPointer())->impl_.get();
+  if (bi->colliders.empty()) return nullptr;
+  if (!bi->compoundShape) return bi->colliders[0];
+  return child >= 0 && child < static_cast<int>(bi->colliders.size()) ? bi->colliders[static_cast<size_t>(child)] : nullptr;
+}
+
+// ---- registration -----------------------------------------------------------------------------
+
+void WorldImpl::EnableCollider(Collider* c) {
+  ColliderImpl* ci = c->impl_.get();
+  ci->worldId = id;
+  ci->serial = nextSerial++;
+  TouchCollider(c);
+}
+
+void WorldImpl::TouchCollider(Collider* c) {
+  ColliderImpl* ci = c->impl_.get();
+  if (ci->queued) return;
+  ci->queued = true;
+  dirtyColliders.push_back(c->Handle());
+}
+
+void WorldImpl::DisableCollider(Collider* c) {
+  ColliderImpl* ci = c->impl_.get();
+  DetachCollider(c);
+  forgotten.push_back(ci->serial);
+  ci->worldId = 0;
+}
+
+void WorldImpl::DetachCollider(Collider* c) {
+  ColliderImpl* ci = c->impl_.get();
+  if (ci->partOfBody && ci->body) {
+    BodyImpl* bi = ci->body->impl_.get();
+    // The body's shape points at ours: it leaves the world until it is rebuilt.
+    RemoveBodyFromBullet(ci->body);
+    auto& v = bi->colliders;
+    v.erase(std::remove(v.begin(), v.end(), c), v.end());
+    TouchBody(ci->body);
+  }
+  ci->partOfBody = false;
+  ci->body = nullptr;
+  RemoveObjectFromBullet(c);
+}
+
+void WorldImpl::EnableBody(Rigidbody* b) {
+  BodyImpl* bi = b->impl_.get();
+  bi->worldId = id;
+  bi->nonFinite = false;
+  TouchBody(b);
+  // Colliders already in the world below us now belong to this body.
+  std::vector<Collider*> below;
+  b->gameObject()->GetComponentsInChildren<Collider>(below);
+  for (Collider* c : below)
+    if (c->impl_ && c->impl_->worldId == id && c->impl_->body != b) TouchCollider(c);
+  std::vector<FixedJoint*> js = b->gameObject()->GetComponents<FixedJoint>();
+  for (FixedJoint* j : js)
+    if (j->impl_ && j->impl_->worldId == id) TouchJoint(j);
+}
+
+void WorldImpl::TouchBody(Rigidbody* b) {
+  BodyImpl* bi = b->impl_.get();
+  if (bi->queued) return;
+  bi->queued = true;
+  dirtyBodies.push_back(b->Handle());
+}
+
+void WorldImpl::DisableBody(Rigidbody* b) {
+  BodyImpl* bi = b->impl_.get();
+  RemoveBodyFromBullet(b);
+  // Its colliders fall back to being static (or to a body further up).
+  for (Collider* c : bi->colliders) {
+    c->impl_->partOfBody = false;
+    c->impl_->body = nullptr;
+    if (c->impl_->worldId == id) TouchCollider(c);
+  }
+  bi->colliders.clear();
+  for (size_t i = 0; i < objColliders.size(); ++i) {
+    Collider* c = objColliders[i];
+    if (c->impl_->body == b) TouchCollider(c);
+  }
+  bi->worldId = 0;
+}
+
+void WorldImpl::EnableJoint(FixedJoint* j) {
+  j->impl_->worldId = id;
+  TouchJoint(j);
+}
+
+void WorldImpl::TouchJoint(FixedJoint* j) {
+  JointImpl* ji = j->impl_.get();
+  if (ji->queued) return;
+  ji->queued = true;
+  dirtyJoints.push_back(j->Handle());
+}
+
+void WorldImpl::DisableJoint(FixedJoint* j) {
+  RemoveJointFromBullet(j);
+  j->impl_->worldId = 0;
+}
+
+// ---- Bullet membership ------------------------------------------------------------------------
+
+void WorldImpl::RemoveBodyFromBullet(Rigidbody* b) {
+  BodyImpl* bi = b->impl_.get();
+  if (!bi->inWorld) return;
+  // Joints hold the body: take them out first, rebuild them when the body is back.
+  while (!bi->joints.empty()) {
+    FixedJoint* j = bi->joints.back();
+    RemoveJointFromBullet(j);
+    if (j->impl_->worldId == id && !j->broken()) TouchJoint(j);
+  }
+  world.removeRigidBody(bi->body.get());
+  const int i = bi->index;
+  bodies[static_cast<size_t>(i)] = bodies.back();
+  bodies[static_cast<size_t>(i)]->impl_->index = i;
+  bodies.pop_back();
+  bi->index = -1;
+  bi->inWorld = false;
+  // Trigger colliders riding on this body stay where they are until it is back.
+}
+
+void WorldImpl::AddBodyToBullet(Rigidbody* b) {
+  BodyImpl* bi = b->impl_.get();
+  if (bi->inWorld) return;
+  bi->layer = b->gameObject()->layer;
+  world.addRigidBody(bi->body.get(), static_cast<int>(GroupOf(bi->layer)), static_cast<int>(MaskOf(bi->layer)));
+  bi->index = static_cast<int>(bodies.size());
+  bodies.push_back(b);
+  bi->inWorld = true;
+  bodiesAdded = true;
+}
+
+void WorldImpl::RemoveObjectFromBullet(Collider* c) {
+  ColliderImpl* ci = c->impl_.get();
+  if (!ci->objectInWorld) return;
+  world.removeCollisionObject(ci->object.get());
+  const int i = ci->objIndex;
+  objColliders[static_cast<size_t>(i)] = objColliders.back();
+  objColliders[static_cast<size_t>(i)]->impl_->objIndex = i;
+  objColliders.pop_back();
+  ci->objIndex = -1;
+  ci->objectInWorld = false;
+}
+
+void WorldImpl::RemoveJointFromBullet(FixedJoint* j) {
+  JointImpl* ji = j->impl_.get();
+  if (ji->index < 0) return;
+  world.removeConstraint(ji->constraint.get());
+  const int i = ji->index;
+  joints[static_cast<size_t>(i)] = joints.back();
+  joints[static_cast<size_t>(i)]->impl_->index = i;
+  joints.pop_back();
+  ji->index = -1;
+  for (Rigidbody* rb : {ji->a, ji->b})
+    if (rb) {
+      auto& v = rb->impl_->joints;
+      v.erase(std::remove(v.begin(), v.end(), j), v.end());
+    }
+  ji->a = ji->b = nullptr;
+  ji->constraint.reset();
+}
+
+// ---- flush ------------------------------------------------------------------------------------
+
+void WorldImpl::Flush() {
+  if (dirtyColliders.empty() && dirtyBodies.empty() && dirtyJoints.empty() && !(bodiesAdded && !waitingJoints.empty()))
+    return;
+  for (size_t i = 0; i < dirtyColliders.size(); ++i) {
+    Collider* c = Resolve<Collider>(dirtyColliders[i]);
+    if (!c || !c->impl_) continue;
+    c->impl_->queued = false;
+    if (c->impl_->worldId == id) ResolveCollider(c);
+  }
+  dirtyColliders.clear();
+  for (size_t i = 0; i < dirtyBodies.size(); ++i) {
+    Rigidbody* b = Resolve<Rigidbody>(dirtyBodies[i]);
+    if (!b || !b->impl_) continue;
+    b->impl_->queued = false;
+    if (b->impl_->worldId == id) RebuildBody(b);
+  }
+  dirtyBodies.clear();
+  // Trigger colliders following bodies: place them now the bodies are in.
+  if (bodiesAdded && !waitingJoints.empty()) {
+    for (HandleId h : waitingJoints) dirtyJoints.push_back(h);
+    waitingJoints.clear();
+  }
+  bodiesAdded = false;
+  for (size_t i = 0; i < dirtyJoints.size(); ++i) {
+    FixedJoint* j = Resolve<FixedJoint>(dirtyJoints[i]);
+    if (!j || !j->impl_) continue;
+    j->impl_->queued = false;
+    if (j->impl_->worldId == id && !BuildJoint(j)) waitingJoints.push_back(j->Handle());
+  }
+  dirtyJoints.clear();
+}
+
+void WorldImpl::ResolveCollider(Collider* c) {
+  ColliderImpl* ci = c->impl_.get();
+  DetachCollider(c);
+  const glm::vec3 scale = c->transform().lossyScale();
+  if (!ci->shape || ci->shapeDirty || scale != ci->shapeScale) {
+    ci->shape.reset(static_cast<btCollisionShape*>(c->MakeShape(scale)));
+    ci->shapeScale = scale;
+    ci->shapeDirty = false;
+    if (!ci->shape) return;  // nothing to simulate (MakeShape logged why)
+  }
+  Rigidbody* rb = FindBody(c);
+  ci->body = rb;
+  if (rb && !c->isTrigger()) {
+    ci->partOfBody = true;
+    rb->impl_->colliders.push_back(c);
+    RemoveBodyFromBullet(rb);
+    TouchBody(rb);
+    return;
+  }
+  if (!ci->object) {
+    ci->object = std::make_unique<btCollisionObject>();
+    ci->object->setUserPointer(c);
+    ci->object->setUserIndex(kOwnerCollider);
+  }
+  btCollisionObject* o = ci->object.get();
+  o->setCollisionShape(ci->shape.get());
+  int flags = o->getCollisionFlags() &
+              ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  if (c->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  flags |= rb ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  o->setCollisionFlags(flags);
+  o->setFriction(c->friction());
+  o->setRestitution(c->bounciness());
+  // Triggers must see sleeping bodies; plain static colliders sleep like Bullet's static bodies.
+  o->forceActivationState(c->isTrigger() ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  const Transform& t = c->transform();
+  o->setWorldTransform(ObjectPose(t) * btTransform(btQuaternion::getIdentity(), ToBt(c->center() * scale)));
+  if (rb && rb->impl_->body) {
+    o->setIgnoreCollisionCheck(rb->impl_->body.get(), true);
+    rb->impl_->body->setIgnoreCollisionCheck(o, true);
+  }
+  ci->layer = c->gameObject()->layer;
+  world.addCollisionObject(o, static_cast<int>(GroupOf(ci->layer)), static_cast<int>(MaskOf(ci->layer)));
+  ci->objIndex = static_cast<int>(objColliders.size());
+  objColliders.push_back(c);
+  ci->objectInWorld = true;
+  c->transform().hasChanged = false;
+}
+
+void WorldImpl::RebuildBody(Rigidbody* b) {
+  BodyImpl* bi = b->impl_.get();
+  RemoveBodyFromBullet(b);
+  Transform& t = b->transform();
+  const glm::vec3 bodyPos = t.position();
+  const glm::quat bodyRot = t.rotation();
+  const glm::quat invRot = glm::inverse(bodyRot);
+  bi->scale = t.lossyScale();
+
+  // Each collider's pose in the body object's (unscaled) frame.
+  for (Collider* c : bi->colliders) {
+    const Transform& ct = c->transform();
+    const glm::vec3 centre = ct.TransformPoint(c->center());
+    c->impl_->rel = Pose(invRot * (centre - bodyPos), invRot * ct.rotation());
+  }
+  const float mass = std::max(b->mass_, 1e-6f);
+  btCollisionShape* shape = nullptr;
+  btVector3 inertia(0, 0, 0);
+  const size_t n = bi->colliders.size();
+  bi->compoundShape = false;
+  if (n == 1 && !b->customCom_) {
+    shape = bi->colliders[0]->impl_->shape.get();
+    bi->com = bi->colliders[0]->impl_->rel;
+    shape->calculateLocalInertia(mass, inertia);
+  } else if (n == 0) {
+    if (!bi->empty) bi->empty = std::make_unique<btEmptyShape>();
+    shape = bi->empty.get();
+    bi->com = btTransform(btQuaternion::getIdentity(), b->customCom_ ? ToBt(b->customComLocal_) : btVector3(0, 0, 0));
+    inertia = btVector3(1, 1, 1) * (mass / 6.0f);
+  } else {
+    auto compound = std::make_unique<btCompoundShape>(n > 4);
+    btAlignedObjectArray<btScalar> masses;
+    float total = 0;
+    for (Collider* c : bi->colliders) total += std::max(c->Volume(c->impl_->shapeScale), 1e-9f);
+    for (Collider* c : bi->colliders) {
+      compound->addChildShape(c->impl_->rel, c->impl_->shape.get());
+      masses.push_back(mass * std::max(c->Volume(c->impl_->shapeScale), 1e-9f) / total);
+    }
+    btTransform principal;
+    compound->calculatePrincipalAxisTransform(masses.size() ? &masses[0] : nullptr, principal, inertia);
+    if (b->customCom_) principal.setOrigin(ToBt(b->customComLocal_));
+    const btTransform inv = principal.inverse();
+    for (int i = 0; i < compound->getNumChildShapes(); ++i)
+      compound->updateChildTransform(i, inv * compound->getChildTransform(i), false);
+    compound->recalculateLocalAabb();
+    bi->com = principal;
+    bi->compound = std::move(compound);
+    bi->compoundShape = true;
+    shape = bi->compound.get();
+  }
+  if (!bi->compoundShape) bi->compound.reset();
+  bi->comInv = bi->com.inverse();
+  const btTransform pose = Pose(bodyPos, bodyRot) * bi->com;
+
+  if (!bi->body) {
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    bi->body = std::make_unique<btRigidBody>(info);
+    bi->body->setUserPointer(b);
+    bi->body->setUserIndex(kOwnerBody);
+  } else {
+    bi->body->setCollisionShape(shape);
+  }
+  btRigidBody* body = bi->body.get();
+  if (!bi->colliders.empty()) {
+    body->setFriction(bi->colliders[0]->friction());
+    body->setRestitution(bi->colliders[0]->bounciness());
+  }
+  const bool kin = b->isKinematic_;
+  if (kin) {
+    body->setMassProps(0, btVector3(0, 0, 0));
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    body->forceActivationState(DISABLE_DEACTIVATION);
+    body->setLinearVelocity(btVector3(0, 0, 0));
+    body->setAngularVelocity(btVector3(0, 0, 0));
+  } else {
+    body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    body->setMassProps(mass, inertia);
+    if (bi->kinematicInWorld) {
+      body->setLinearVelocity(btVector3(0, 0, 0));
+      body->setAngularVelocity(btVector3(0, 0, 0));
+    }
+    body->forceActivationState(ACTIVE_TAG);
+    body->setDeactivationTime(0);
+  }
+  bi->kinematicInWorld = kin;
+  body->updateInertiaTensor();
+  body->setWorldTransform(pose);
+  body->setInterpolationWorldTransform(pose);
+  body->setSleepingThresholds(owner->sleepLinearThreshold(), owner->sleepAngularThreshold());
+  ApplyBodyFlags(b);
+  AddBodyToBullet(b);
+  // Gravity is set on add; ours may be off.
+  if (!b->useGravity_ || kin) body->setGravity(btVector3(0, 0, 0));
+  body->updateInertiaTensor();
+  bi->prev = bi->curr = pose;
+  t.hasChanged = false;
+  // Triggers following this body now ignore it.
+  for (Collider* c : objColliders)
+    if (c->impl_->body == b) {
+      c->impl_->object->setIgnoreCollisionCheck(body, true);
+      body->setIgnoreCollisionCheck(c->impl_->object.get(), true);
+    }
+}
+
+void WorldImpl::ApplyBodyFlags(Rigidbody* b) {
+  btRigidBody* body = b->impl_->body.get();
+  if (!body) return;
+  const float dt = stepDt > 0 ? stepDt : 0.02f;
+  // Per-step factor 1 / (1 + drag dt), expressed as Bullet's per-second damping.
+  auto damping = [dt](float drag) {
+    if (drag <= 0) return 0.0f;
+    return std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
+  };
+  body->setDamping(damping(b->drag_), damping(b->angularDrag_));
+  int flags = body->getFlags();
+  if (b->useGravity_ && !b->isKinematic_) {
+    flags &= ~BT_DISABLE_WORLD_GRAVITY;
+    body->setFlags(flags);
+    body->setGravity(world.getGravity());
+  } else {
+    body->setFlags(flags | BT_DISABLE_WORLD_GRAVITY);
+    body->setGravity(btVector3(0, 0, 0));
+  }
+  if (b->ccd_ != CollisionDetectionMode::Discrete && body->getCollisionShape()) {
+    btVector3 mn, mx;
+    body->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
+    const btVector3 half = (mx - mn) * 0.5f;
+    const float r = std::max(0.01f, std::min(half.x(), std::min(half.y(), half.z())));
+    body->setCcdMotionThreshold(r * 0.5f);
+    body->setCcdSweptSphereRadius(r * 0.8f);
+  } else {
+    body->setCcdMotionThreshold(0);
+    body->setCcdSweptSphereRadius(0);
+  }
+}
+
+void WorldImpl::UpdateJointThreshold(FixedJoint* j) {
+  JointImpl* ji = j->impl_.get();
+  if (!ji->constraint) return;
+  const float f = j->breakForce();
+  ji->constraint->setBreakingImpulseThreshold(std::isfinite(f) ? std::max(0.0f, f) * stepDt : SIMD_INFINITY);
+  ji->dtVersion = dtVersion;
+}
+
+bool WorldImpl::BuildJoint(FixedJoint* j) {
+  JointImpl* ji = j->impl_.get();
+  RemoveJointFromBullet(j);
+  if (j->broken()) return true;
+  Rigidbody* a = j->GetComponent<Rigidbody>();
+  if (!a || !a->impl_ || !a->impl_->inWorld) return false;
+  Rigidbody* b = j->connectedBody_.Get();
+  if (j->connectedBody_.Id().index != 0 && !b) return true;  // connected body destroyed: nothing to hold
+  if (b == a) return true;
+  if (b && (!b->impl_ || !b->impl_->inWorld)) return false;
+  const Transform& ta = a->transform();
+  const glm::vec3 pivot = ta.TransformPoint(j->anchor);
+  const btQuaternion rotA = ToBt(ta.rotation());
+  btTransform frameA = a->impl_->body->getWorldTransform().inverse() * btTransform(rotA, ToBt(pivot));
+  btTransform frameB;
+  if (b) {
+    const Transform& tb = b->transform();
+    if (j->autoConfigureConnectedAnchor) j->connectedAnchor_ = tb.InverseTransformPoint(pivot);
+    frameB = b->impl_->body->getWorldTransform().inverse() * btTransform(rotA, ToBt(tb.TransformPoint(j->connectedAnchor_)));
+  } else {
+    if (j->autoConfigureConnectedAnchor) j->connectedAnchor_ = pivot;
+    frameB = btTransform(rotA, ToBt(j->connectedAnchor_));
+  }
+  btRigidBody& rbB = b ? *b->impl_->body : btTypedConstraint::getFixedBody();
+  ji->constraint = std::make_unique<btFixedConstraint>(*a->impl_->body, rbB, frameA, frameB);
+  btFixedConstraint* c = ji->constraint.get();
+  // Stiff rows: a settled jointed stack must not creep.
+  // Stiff rows and extra iterations: Bullet's joint rows start cold every step, so a loaded
+  // chain settles with a steady sag that only more iterations remove.
+  for (int axis = 0; axis < 6; ++axis) {
+    c->setParam(BT_CONSTRAINT_STOP_ERP, 0.8f, axis);
+    c->setParam(BT_CONSTRAINT_STOP_CFM, 0.0f, axis);
+  }
+  const int iters = std::max(owner->jointSolverIterations(), std::max(a->solverIterations_, b ? b->solverIterations_ : 0));
+  if (iters > 0) c->setOverrideNumSolverIterations(iters);
+  if (std::isfinite(j->breakTorque())) {
+    ji->feedback = btJointFeedback();
+    c->setJointFeedback(&ji->feedback);
+  } else {
+    c->setJointFeedback(nullptr);
+  }
+  c->setUserConstraintPtr(j);
+  UpdateJointThreshold(j);
+  world.addConstraint(c, !j->enableCollision());
+  ji->a = a;
+  ji->b = b;
+  a->impl_->joints.push_back(j);
+  if (b) b->impl_->joints.push_back(j);
+  ji->index = static_cast<int>(joints.size());
+  joints.push_back(j);
+  return true;
+}
+
+void WorldImpl::ReaddAllForFilters() {
+  for (Rigidbody* b : bodies) {
+    BodyImpl* bi = b->impl_.get();
+    world.removeRigidBody(bi->body.get());
+    world.addRigidBody(bi->body.get(), static_cast<int>(GroupOf(bi->layer)), static_cast<int>(MaskOf(bi->layer)));
+    if (!b->useGravity_ || b->isKinematic_) bi->body->setGravity(btVector3(0, 0, 0));
+  }
+  for (Collider* c : objColliders) {
+    ColliderImpl* ci = c->impl_.get();
+    world.removeCollisionObject(ci->object.get());
+    world.addCollisionObject(ci->object.get(), static_cast<int>(GroupOf(ci->layer)), static_cast<int>(MaskOf(ci->layer)));
+  }
+}
+
+// ---- step -------------------------------------------------------------------------------------
+
+void WorldImpl::PreStep() {
+  Flush();
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    Rigidbody* b = bodies[i];
+    BodyImpl* bi = b->impl_.get();
+    GameObject* go = b->gameObject();
+    btRigidBody* body = bi->body.get();
+    if (go->layer != bi->layer) {
+      bi->layer = go->layer;
+      world.removeRigidBody(body);
+      world.addRigidBody(body, static_cast<int>(GroupOf(bi->layer)), static_cast<int>(MaskOf(bi->layer)));
+      if (!b->useGravity_ || b->isKinematic_) body->setGravity(btVector3(0, 0, 0));
+    }
+    Transform& t = go->transform();
+    if (t.hasChanged || bi->hasMovePos || bi->hasMoveRot) {
+      const bool moved = t.hasChanged;
+      t.hasChanged = false;
+      if (moved && t.lossyScale() != bi->scale) {
+        for (Collider* c : bi->colliders) TouchCollider(c);
+        TouchBody(b);
+        continue;
+      }
+      glm::vec3 p = bi->hasMovePos ? bi->movePos : t.position();
+      glm::quat q = bi->hasMoveRot ? bi->moveRot : t.rotation();
+      if (!moved) {
+        const btTransform cur = body->getWorldTransform() * bi->comInv;
+        if (!bi->hasMovePos) p = ToGlm(cur.getOrigin());
+        if (!bi->hasMoveRot) q = ToGlm(cur.getRotation());
+      }
+      bi->hasMovePos = bi->hasMoveRot = false;
+      const btTransform pose = Pose(p, q) * bi->com;
+      if (!Finite(pose.getOrigin())) continue;
+      body->setWorldTransform(pose);
+      if (!b->isKinematic_) {
+        body->setInterpolationWorldTransform(pose);
+        bi->prev = bi->curr = pose;
+      }
+      if (!body->isActive()) body->activate(true);
+      if (body->getActivationState() == ISLAND_SLEEPING && !b->isKinematic_) body->activate(true);
+    }
+    bi->preVel = body->getLinearVelocity();
+  }
+  // Static colliders moved by game code.
+  for (size_t i = 0; i < objColliders.size(); ++i) {
+    Collider* c = objColliders[i];
+    ColliderImpl* ci = c->impl_.get();
+    Transform& t = c->transform();
+    if (ci->layer != c->gameObject()->layer) {
+      ci->layer = c->gameObject()->layer;
+      world.removeCollisionObject(ci->object.get());
+      world.addCollisionObject(ci->object.get(), static_cast<int>(GroupOf(ci->layer)), static_cast<int>(MaskOf(ci->layer)));
+    }
+    if (ci->body || !t.hasChanged) continue;
+    t.hasChanged = false;
+    if (t.lossyScale() != ci->shapeScale) {
+      TouchCollider(c);
+      continue;
+    }
+    ci->object->setWorldTransform(ObjectPose(t) * btTransform(btQuaternion::getIdentity(), ToBt(c->center() * ci->shapeScale)));
+    world.updateSingleAabb(ci->object.get());
+  }
+  Flush();
+}
+
+void WorldImpl::PostStep() {
+  nonFiniteBodies.clear();
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    Rigidbody* b = bodies[i];
+    BodyImpl* bi = b->impl_.get();
+    btRigidBody* body = bi->body.get();
+    if (b->isKinematic_ || !body->isActive()) {
+      if (b->interpolate) bi->prev = bi->curr;
+      continue;
+    }
+    const btTransform& pose = body->getWorldTransform();
+    if (!Finite(pose.getOrigin()) || !Finite(body->getLinearVelocity()) || !Finite(body->getAngularVelocity())) {
+      nonFiniteBodies.push_back(b);
+      continue;
+    }
+    bi->prev = bi->curr;
+    bi->curr = pose;
+    const btTransform obj = pose * bi->comInv;
+    b->transform().SetWorldPoseFromSimulation(ToGlm(obj.getOrigin()), ToGlm(obj.getRotation()));
+  }
+  for (Rigidbody* b : nonFiniteBodies) {
+    Log::Error("Physics: body of '", b->gameObject()->name, "' left the simulation (non-finite state)");
+    RemoveBodyFromBullet(b);
+    b->impl_->nonFinite = true;
+  }
+  // Triggers riding on bodies follow them.
+  for (size_t i = 0; i < objColliders.size(); ++i) {
+    Collider* c = objColliders[i];
+    ColliderImpl* ci = c->impl_.get();
+    if (!ci->body) continue;
+    const Transform& t = c->transform();
+    ci->object->setWorldTransform(ObjectPose(t) * btTransform(btQuaternion::getIdentity(), ToBt(c->center() * ci->shapeScale)));
+    c->transform().hasChanged = false;
+  }
+}
+
+void WorldImpl::ScanPairs() {
+  curTriggers.clear();
+  curContacts.clear();
+  const int n = dispatcher.getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    const int nc = m->getNumContacts();
+    if (nc == 0) continue;
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    const btManifoldPoint& p0 = m->getContactPoint(0);
+    Collider* c0 = ColliderOf(o0, p0.m_index0);
+    Collider* c1 = ColliderOf(o1, p0.m_index1);
+    if (!c0 || !c1 || c0 == c1) continue;
+    const uint32_t s0 = c0->impl_->serial, s1 = c1->impl_->serial;
+    if (IsTriggerObject(o0) || IsTriggerObject(o1)) {
+      bool touching = false;
+      for (int k = 0; k < nc && !touching; ++k) touching = m->getContactPoint(k).getDistance() <= 0;
+      if (!touching) continue;
+      curTriggers.push_back({PairKey(s0, s1), s0 < s1 ? c0->Handle() : c1->Handle(), s0 < s1 ? c1->Handle() : c0->Handle(), i});
+    } else {
+      if (o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject()) continue;
+      curContacts.push_back({PairKey(s0, s1), s0 < s1 ? c0->Handle() : c1->Handle(), s0 < s1 ? c1->Handle() : c0->Handle(), i});
+    }
+  }
+  auto byKey = [](const PairEntry& x, const PairEntry& y) { return x.key < y.key; };
+  auto sameKey = [](const PairEntry& x, const PairEntry& y) { return x.key == y.key; };
+  std::sort(curTriggers.begin(), curTriggers.end(), byKey);
+  curTriggers.erase(std::unique(curTriggers.begin(), curTriggers.end(), sameKey), curTriggers.end());
+  std::sort(curContacts.begin(), curContacts.end(), byKey);
+
+  std::sort(forgotten.begin(), forgotten.end());
+  auto isForgotten = [this](uint64_t key) {
+    return std::binary_search(forgotten.begin(), forgotten.end(), uint32_t(key >> 32)) ||
+           std::binary_search(forgotten.begin(), forgotten.end(), uint32_t(key & 0xffffffffu));
+  };
+
+  events.clear();
+  contactBuffer.clear();
+  // Contacts: new pairs only (several manifolds of one pair add up).
+  {
+    size_t p = 0;
+    for (size_t i = 0; i < curContacts.size();) {
+      const uint64_t key = curContacts[i].key;
+      size_t end = i;
+      while (end < curContacts.size() && curContacts[end].key == key) ++end;
+      while (p < prevContacts.size() && prevContacts[p].key < key) ++p;
+      const bool known = p < prevContacts.size() && prevContacts[p].key == key;
+      if (!known) {
+        PendingEvent e{PendingEvent::Contact, curContacts[i].a, curContacts[i].b};
+        e.firstContact = static_cast<uint32_t>(contactBuffer.size());
+        Collider* ca = Resolve<Collider>(e.a);
+        for (size_t k = i; k < end; ++k) {
+          btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(curContacts[k].manifold);
+          const btCollisionObject* o0 = m->getBody0();
+          const btCollisionObject* o1 = m->getBody1();
+          // Seen from a: is a on body0?
+          const bool aIs0 = ColliderOf(o0, m->getContactPoint(0).m_index0) == ca;
+          const float sign = aIs0 ? 1.0f : -1.0f;  // Bullet's normal points from body1 to body0
+          for (int q = 0; q < m->getNumContacts(); ++q) {
+            const btManifoldPoint& pt = m->getContactPoint(q);
+            ContactPoint cp;
+            cp.point = ToGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+            cp.normal = ToGlm(pt.m_normalWorldOnB) * sign;
+            cp.separation = pt.getDistance();
+            cp.impulse = pt.getAppliedImpulse();
+            e.impulse += cp.normal * cp.impulse;
+            contactBuffer.push_back(cp);
+          }
+          auto velOf = [](const btCollisionObject* o) {
+            if (o->getUserIndex() != kOwnerBody) return glm::vec3(0);
+            return ToGlm(static_cast<Rigidbody*>(o->getUserPointer())->impl_->preVel);
+          };
+          if (k == i) e.relVelocity = aIs0 ? velOf(o1) - velOf(o0) : velOf(o0) - velOf(o1);
+        }
+        e.contactCount = static_cast<uint32_t>(contactBuffer.size()) - e.firstContact;
+        events.push_back(e);
+      }
+      i = end;
+    }
+  }
+  // Triggers: enters and exits.
+  {
+    size_t p = 0, c = 0;
+    while (p < prevTriggers.size() || c < curTriggers.size()) {
+      if (c == curTriggers.size() || (p < prevTriggers.size() && prevTriggers[p].key < curTriggers[c].key)) {
+        if (!isForgotten(prevTriggers[p].key))
+          events.push_back({PendingEvent::TriggerExit, prevTriggers[p].a, prevTriggers[p].b});
+        ++p;
+      } else if (p == prevTriggers.size() || curTriggers[c].key < prevTriggers[p].key) {
+        events.push_back({PendingEvent::TriggerEnter, curTriggers[c].a, curTriggers[c].b});
+        ++c;
+      } else {
+        ++p;
+        ++c;
+      }
+    }
+  }
+  forgotten.clear();
+  std::swap(prevTriggers, curTriggers);
+  std::swap(prevContacts, curContacts);
+
+  // Joints that broke in this step.
+  brokenJoints.clear();
+  for (FixedJoint* j : joints) {
+    JointImpl* ji = j->impl_.get();
+    bool broken = !ji->constraint->isEnabled();
+    if (!broken && ji->constraint->getJointFeedback())
+      broken = ji->feedback.m_appliedTorqueBodyA.length() >= j->breakTorque();
+    if (broken) brokenJoints.push_back(j->Handle());
+  }
+  for (HandleId h : brokenJoints) {
+    FixedJoint* j = Resolve<FixedJoint>(h);
+    RemoveJointFromBullet(j);
+    j->broken_ = true;
+  }
+}
+
+void WorldImpl::Dispatch() {
+  for (size_t i = 0; i < events.size(); ++i) {
+    const PendingEvent e = events[i];
+    Collider* a = Resolve<Collider>(e.a);
+    Collider* b = Resolve<Collider>(e.b);
+    if (!a || !b) continue;
+    if (e.kind == PendingEvent::Contact) {
+      // Contact data lives in contactBuffer, which callbacks cannot touch.
+      std::span<const ContactPoint> pts(contactBuffer.data() + e.firstContact, e.contactCount);
+      Collision ca;
+      ca.collider = b;
+      ca.thisCollider = a;
+      ca.rigidbody = b->attachedRigidbody();
+      ca.gameObject = b->gameObject();
+      ca.impulse = e.impulse;
+      ca.relativeVelocity = e.relVelocity;
+      ca.contacts = pts;
+      SendTo(Receiver(a), [&](Component& c) { c.OnCollisionEnter(ca); });
+      a = Resolve<Collider>(e.a);
+      b = Resolve<Collider>(e.b);
+      if (!a || !b) continue;
+      // The other side sees mirrored normals; it gets its own copy of the points.
+      const uint32_t first = static_cast<uint32_t>(contactBuffer.size());
+      for (uint32_t k = 0; k < e.contactCount; ++k) {
+        ContactPoint cp = contactBuffer[e.firstContact + k];
+        cp.normal = -cp.normal;
+        contactBuffer.push_back(cp);
+      }
+      Collision cb;
+      cb.collider = a;
+      cb.thisCollider = b;
+      cb.rigidbody = a->attachedRigidbody();
+      cb.gameObject = a->gameObject();
+      cb.impulse = -e.impulse;
+      cb.relativeVelocity = -e.relVelocity;
+      cb.contacts = std::span<const ContactPoint>(contactBuffer.data() + first, e.contactCount);
+      SendTo(Receiver(b), [&](Component& c) { c.OnCollisionEnter(cb); });
+      contactBuffer.resize(first);
+    } else {
+      const bool enter = e.kind == PendingEvent::TriggerEnter;
+      auto send = [&](Collider* self, HandleId otherId) {
+        GameObject* targets[2] = {self->gameObject(), Receiver(self)};
+        for (int t = 0; t < 2; ++t) {
+          if (t == 1 && targets[1] == targets[0]) break;
+          SendTo(targets[t], [&](Component& c) {
+            Collider* other = Resolve<Collider>(otherId);
+            if (!other) return;
+            if (enter)
+              c.OnTriggerEnter(*other);
+            else
+              c.OnTriggerExit(*other);
+          });
+        }
+      };
+      send(a, e.b);
+      if ((b = Resolve<Collider>(e.b)) && Resolve<Collider>(e.a)) send(b, e.a);
+    }
+  }
+  events.clear();
+  for (HandleId h : brokenJoints) {
+    FixedJoint* j = Resolve<FixedJoint>(h);
+    if (!j) continue;
+    const float f = j->breakForce();
+    SendTo(j->gameObject(), [&](Component& c) { c.OnJointBreak(f); });
+    if ((j = Resolve<FixedJoint>(h))) scene->Destroy(j);
+  }
+  brokenJoints.clear();
+}
+
+}  // namespace detail
+
+// ---- PhysicsWorld -----------------------------------------------------------------------------
+
+PhysicsWorld* PhysicsWorld::Install(Scene& scene) {
+  if (PhysicsWorld* w = Of(&scene)) return w;
+  GameObject* go = scene.CreateObject("PhysicsWorld");
+  auto* host = go->AddComponent<PhysicsWorldHost>();
+  host->world.reset(new PhysicsWorld(&scene));
+  return host->world.get();
+}
+
+PhysicsWorld* PhysicsWorld::Of(const Scene* scene) {
+  for (PhysicsWorld* w : Worlds())
+    if (w->scene_ == scene) return w;
+  return nullptr;
+}
+
+PhysicsWorld::PhysicsWorld(Scene* scene) : scene_(scene) {
+  for (uint32_t& row : layerMatrix_) row = kAllLayers;
+  impl_ = std::make_unique<WorldImpl>(this, scene);
+  impl_->stepDt = Time::fixedDeltaTime();
+  impl_->dtVersion = Time::fixedDeltaVersion();
+  impl_->fixedTime = Time::fixedTime();
+  Worlds().push_back(this);
+  scene->AddSystem(this, 0);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  scene_->RemoveSystem(this);
+  auto& w = Worlds();
+  w.erase(std::remove(w.begin(), w.end(), this), w.end());
+  impl_.reset();
+}
+
+void PhysicsWorld::FixedStep(float dt) {
+  WorldImpl& w = *impl_;
+  if (w.dtVersion != Time::fixedDeltaVersion() || w.stepDt != dt) {
+    w.stepDt = dt;
+    w.dtVersion = Time::fixedDeltaVersion();
+    for (FixedJoint* j : w.joints) w.UpdateJointThreshold(j);
+    for (Rigidbody* b : w.bodies) w.ApplyBodyFlags(b);
+  }
+  w.PreStep();
+  w.world.stepSimulation(dt, 0, dt);
+  w.fixedTime += dt;
+  w.PostStep();
+  w.ScanPairs();
+  w.Dispatch();
+}
+
+void PhysicsWorld::LateFrame() {
+  WorldImpl& w = *impl_;
+  const double dt = w.stepDt;
+  if (dt <= 0) return;
+  const float alpha = static_cast<float>(std::clamp((Time::timeAsDouble() - w.fixedTime) / dt, 0.0, 1.0));
+  for (Rigidbody* b : w.bodies) {
+    if (!b->interpolate || b->isKinematic_) continue;
+    BodyImpl* bi = b->impl_.get();
+    btTransform pose;
+    pose.setOrigin(bi->prev.getOrigin().lerp(bi->curr.getOrigin(), alpha));
+    pose.setRotation(bi->prev.getRotation().slerp(bi->curr.getRotation(), alpha));
+    const btTransform obj = pose * bi->comInv;
+    b->transform().SetWorldPoseFromSimulation(ToGlm(obj.getOrigin()), ToGlm(obj.getRotation()));
+  }
+}
+
+void PhysicsWorld::SetGravity(const glm::vec3& g) {
+  gravity_ = g;
+  impl_->world.setGravity(ToBt(g));
+}
+
+void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
+  if (a < 0 || a > 31 || b < 0 || b > 31) {
+    Log::Warning("Physics: layer out of range in SetLayerCollision");
+    return;
+  }
+  const uint32_t before = layerMatrix_[a];
+  if (collide) {
+    layerMatrix_[a] |= 1u << b;
+    layerMatrix_[b] |= 1u << a;
+  } else {
+    layerMatrix_[a] &= ~(1u << b);
+    layerMatrix_[b] &= ~(1u << a);
+  }
+  if (layerMatrix_[a] != before) impl_->ReaddAllForFilters();
+}
+
+bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+  return (layerMatrix_[a] & (1u << b)) == 0;
+}
+
+uint32_t PhysicsWorld::LayerCollisionMask(int layer) const { return layerMatrix_[layer & 31]; }
+
+int PhysicsWorld::defaultSolverIterations() const { return impl_->world.getSolverInfo().m_numIterations; }
+void PhysicsWorld::SetDefaultSolverIterations(int n) { impl_->world.getSolverInfo().m_numIterations = std::max(1, n); }
+
+void PhysicsWorld::SetSleepThresholds(float linear, float angular) {
+  sleepLinear_ = linear;
+  sleepAngular_ = angular;
+  for (Rigidbody* b : impl_->bodies) b->impl_->body->setSleepingThresholds(linear, angular);
+}
+
+void PhysicsWorld::SetSleepTime(float seconds) {
+  // Bullet keeps this one process-wide.
+  gDeactivationTime = seconds;
+}
+
+void PhysicsWorld::SetContactBreakingThreshold(float metres) { gContactBreakingThreshold = metres; }
+
+void PhysicsWorld::Flush() { impl_->Flush(); }
+int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
+int PhysicsWorld::collisionObjectCount() const { return impl_->world.getNumCollisionObjects(); }
+int PhysicsWorld::constraintCount() const { return impl_->world.getNumConstraints(); }
+
+namespace {
+
+bool QueryAccepts(const btBroadphaseProxy* proxy, uint32_t layerMask) {
+  if (!(static_cast<uint32_t>(proxy->m_collisionFilterGroup) & layerMask)) return false;
+  auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  return !IsTriggerObject(o) && (o->getUserIndex() == kOwnerBody || o->getUserIndex() == kOwnerCollider);
+}
+
+struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
+  ClosestRay(const btVector3& a, const btVector3& b, uint32_t mask) : ClosestRayResultCallback(a, b), mask(mask) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return QueryAccepts(proxy, mask); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+  uint32_t mask;
+  int child = -1;
+};
+
+struct AllRay : btCollisionWorld::RayResultCallback {
+  AllRay(const btVector3& a, const btVector3& b, uint32_t mask) : from(a), to(b), mask(mask) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return QueryAccepts(proxy, mask); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    m_collisionObject = r.m_collisionObject;
+    Hit h;
+    h.object = r.m_collisionObject;
+    h.fraction = r.m_hitFraction;
+    h.normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                  : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    h.child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    hits.push_back(h);
+    return m_closestHitFraction;
+  }
+  struct Hit {
+    const btCollisionObject* object;
+    float fraction;
+    btVector3 normal;
+    int child;
+  };
+  btVector3 from, to;
+  uint32_t mask;
+  std::vector<Hit> hits;
+};
+
+struct SphereOverlap : btCollisionWorld::ContactResultCallback {
+  SphereOverlap(const btCollisionObject* self, uint32_t mask) : self(self), mask(mask) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return QueryAccepts(proxy, mask); }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                           const btCollisionObjectWrapper* w1, int, int i1) override {
+    if (cp.getDistance() > 0) return 0;
+    if (w0->getCollisionObject() == self)
+      found.emplace_back(w1->getCollisionObject(), i1);
+    else
+      found.emplace_back(w0->getCollisionObject(), i0);
+    return 0;
+  }
+  const btCollisionObject* self;
+  uint32_t mask;
+  std::vector<std::pair<const btCollisionObject*, int>> found;
+};
+
+}  // namespace
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                                                uint32_t layerMask) {
+  const float len = glm::length(direction);
+  if (!(len > 0) || !(maxDistance > 0)) return std::nullopt;
+  impl_->Flush();
+  const float dist = std::min(maxDistance, 1e5f);
+  const btVector3 from = ToBt(origin), to = ToBt(origin + direction / len * dist);
+  ClosestRay cb(from, to, layerMask);
+  impl_->world.rayTest(from, to, cb);
+  if (!cb.hasHit()) return std::nullopt;
+  RaycastHit hit;
+  hit.point = ToGlm(cb.m_hitPointWorld);
+  hit.normal = ToGlm(cb.m_hitNormalWorld.normalized());
+  hit.distance = cb.m_closestHitFraction * dist;
+  hit.collider = impl_->ColliderOf(cb.m_collisionObject, cb.child);
+  hit.rigidbody = hit.collider ? hit.collider->attachedRigidbody() : nullptr;
+  return hit;
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                                                 uint32_t layerMask) {
+  std::vector<RaycastHit> out;
+  const float len = glm::length(direction);
+  if (!(len > 0) || !(maxDistance > 0)) return out;
+  impl_->Flush();
+  const float dist = std::min(maxDistance, 1e5f);
+  const btVector3 from = ToBt(origin), to = ToBt(origin + direction / len * dist);
+  AllRay cb(from, to, layerMask);
+  impl_->world.rayTest(from, to, cb);
+  for (auto& h : cb.hits) {
+    RaycastHit hit;
+    hit.point = ToGlm(from.lerp(to, h.fraction));
+    hit.normal = ToGlm(h.normal.normalized());
+    hit.distance = h.fraction * dist;
+    hit.collider = impl_->ColliderOf(h.object, h.child);
+    hit.rigidbody = hit.collider ? hit.collider->attachedRigidbody() : nullptr;
+    out.push_back(hit);
+  }
+  std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  return out;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& centre, float radius, uint32_t layerMask) {
+  std::vector<Collider*> out;
+  if (!(radius >= 0)) return out;
+  impl_->Flush();
+  btSphereShape sphere(std::max(radius, 1e-4f));
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
+  SphereOverlap cb(&probe, layerMask);
+  impl_->world.contactTest(&probe, cb);
+  for (auto& [obj, child] : cb.found)
+    if (Collider* c = impl_->ColliderOf(obj, child))
+      if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+  return out;
+}
+
+void PhysicsWorld::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
+  if (!a || !b || a == b) return;
+  impl_->Flush();
+  auto objectOf = [](Collider* c) -> btCollisionObject* {
+    if (!c->impl()) return nullptr;
+    if (c->impl()->objectInWorld) return c->impl()->object.get();
+    if (c->impl()->partOfBody && c->impl()->body) return c->impl()->body->impl()->body.get();
+    return nullptr;
+  };
+  btCollisionObject* oa = objectOf(a);
+  btCollisionObject* ob = objectOf(b);
+  if (!oa || !ob) {
+    Log::Warning("Physics: IgnoreCollision on a collider that is not in the world");
+    return;
+  }
+  oa->setIgnoreCollisionCheck(ob, ignore);
+  ob->setIgnoreCollisionCheck(oa, ignore);
+  if (ignore && oa->getBroadphaseHandle() && ob->getBroadphaseHandle())
+    impl_->world.getPairCache()->removeOverlappingPair(oa->getBroadphaseHandle(), ob->getBroadphaseHandle(),
+                                                         &impl_->dispatcher);
+  oa->activate(true);
+  ob->activate(true);
+}
+
+// ---- Physics (current world) ------------------------------------------------------------------
+
+std::optional<RaycastHit> Physics::Raycast(const glm::vec3& o, const glm::vec3& d, float maxDistance, uint32_t mask) {
+  PhysicsWorld* w = PhysicsWorld::Current();
+  return w ? w->Raycast(o, d, maxDistance, mask) : std::nullopt;
+}
+std::vector<RaycastHit> Physics::RaycastAll(const glm::vec3& o, const glm::vec3& d, float maxDistance, uint32_t mask) {
+  PhysicsWorld* w = PhysicsWorld::Current();
+  return w ? w->RaycastAll(o, d, maxDistance, mask) : std::vector<RaycastHit>{};
+}
+std::vector<Collider*> Physics::OverlapSphere(const glm::vec3& c, float r, uint32_t mask) {
+  PhysicsWorld* w = PhysicsWorld::Current();
+  return w ? w->OverlapSphere(c, r, mask) : std::vector<Collider*>{};
+}
+void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
+  if (PhysicsWorld* w = PhysicsWorld::Current()) w->IgnoreCollision(a, b, ignore);
+}
+glm::vec3 Physics::gravity() {
+  PhysicsWorld* w = PhysicsWorld::Current();
+  return w ? w->gravity() : glm::vec3(0, -9.81f, 0);
+}
+void Physics::SetGravity(const glm::vec3& g) {
+  if (PhysicsWorld* w = PhysicsWorld::Current()) w->SetGravity(g);
+}
+void Physics::SetLayerCollision(int a, int b, bool collide) {
+  if (PhysicsWorld* w = PhysicsWorld::Current()) w->SetLayerCollision(a, b, collide);
+}
+bool Physics::GetIgnoreLayerCollision(int a, int b) {
+  PhysicsWorld* w = PhysicsWorld::Current();
+  return w ? w->GetIgnoreLayerCollision(a, b) : false;
+}
+int Physics::defaultSolverIterations() {
+  PhysicsWorld* w = PhysicsWorld::Current();
+  return w ? w->defaultSolverIterations() : 10;
+}
+void Physics::SetDefaultSolverIterations(int n) {
+  if (PhysicsWorld* w = PhysicsWorld::Current()) w->SetDefaultSolverIterations(n);
+}
+
+}  // namespace qorm

@@ -1,0 +1,186 @@
+#pragma once
+// Bullet-side state of the physics service. Included by the physics .cpp files only.
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/Object.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/FixedJoint.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace qorm::detail {
+
+inline btVector3 ToBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+inline btTransform Pose(const glm::vec3& p, const glm::quat& q) { return btTransform(ToBt(q), ToBt(p)); }
+inline bool Finite(const btVector3& v) { return std::isfinite(v.x() + v.y() + v.z()); }
+
+// What a collision object's user index says its user pointer is.
+enum : int { kOwnerNone = 0, kOwnerBody = 1, kOwnerCollider = 2 };
+
+struct HullData {
+  btAlignedObjectArray<btVector3> points;
+  float volume = 0;  // of the unscaled hull
+};
+
+struct ColliderImpl {
+  explicit ColliderImpl(Collider* c) : self(c) {}
+  Collider* self;
+  uint32_t worldId = 0;  // the world this collider is registered with (0 = none)
+  std::unique_ptr<btCollisionShape> shape;
+  glm::vec3 shapeScale{NAN};
+  bool shapeDirty = true;
+  std::unique_ptr<btCollisionObject> object;  // own object: static collider or trigger
+  bool objectInWorld = false;
+  int objIndex = -1;          // in WorldImpl::objColliders
+  Rigidbody* body = nullptr;  // body it is part of (non-trigger) or follows (trigger)
+  bool partOfBody = false;    // in body->colliders
+  uint32_t serial = 0;        // identity for pair bookkeeping, new on every enable
+  bool queued = false;
+  int layer = 0;
+  btTransform rel = btTransform::getIdentity();  // pose in the body's object frame (unscaled)
+};
+
+struct BodyImpl {
+  explicit BodyImpl(Rigidbody* b) : self(b) {}
+  Rigidbody* self;
+  uint32_t worldId = 0;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btEmptyShape> empty;
+  std::vector<Collider*> colliders;  // non-trigger colliders making up the shape (compound order)
+  bool compoundShape = false;
+  std::vector<FixedJoint*> joints;  // built joints involving this body
+  btTransform com = btTransform::getIdentity();  // body frame in the object's frame
+  btTransform comInv = btTransform::getIdentity();
+  btTransform prev = btTransform::getIdentity(), curr = btTransform::getIdentity();
+  btVector3 preVel{0, 0, 0};
+  glm::vec3 scale{1};
+  int index = -1;  // in WorldImpl::bodies while in the Bullet world
+  bool inWorld = false;
+  bool queued = false;
+  bool kinematicInWorld = false;
+  bool nonFinite = false;
+  bool hasMovePos = false, hasMoveRot = false;
+  glm::vec3 movePos{0};
+  glm::quat moveRot{1, 0, 0, 0};
+  int layer = 0;
+};
+
+struct JointImpl {
+  explicit JointImpl(FixedJoint* j) : self(j) {}
+  FixedJoint* self;
+  uint32_t worldId = 0;
+  std::unique_ptr<btFixedConstraint> constraint;
+  btJointFeedback feedback;
+  Rigidbody* a = nullptr;
+  Rigidbody* b = nullptr;
+  int index = -1;
+  bool queued = false;
+  uint32_t dtVersion = 0;
+};
+
+// Filters broadphase pairs by layer matrix, and keeps static-static and kinematic-kinematic
+// solid pairs out of the narrow phase.
+struct LayerFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+struct PairEntry {
+  uint64_t key;
+  HandleId a, b;  // a has the lower serial
+  int manifold;   // this step's manifold index (contacts only)
+};
+
+struct PendingEvent {
+  enum Kind : uint8_t { Contact, TriggerEnter, TriggerExit } kind;
+  HandleId a, b;
+  // Contact data, seen from a.
+  glm::vec3 impulse{0};
+  glm::vec3 relVelocity{0};  // b's velocity minus a's
+  uint32_t firstContact = 0, contactCount = 0;
+};
+
+struct WorldImpl {
+  WorldImpl(PhysicsWorld* owner, Scene* scene);
+  ~WorldImpl();
+
+  PhysicsWorld* owner;
+  Scene* scene;
+  uint32_t id;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world;
+  LayerFilter filter;
+
+  std::vector<Rigidbody*> bodies;       // in the Bullet world
+  std::vector<Collider*> objColliders;  // own objects in the Bullet world
+  std::vector<FixedJoint*> joints;      // built
+  std::vector<HandleId> dirtyColliders, dirtyBodies, dirtyJoints, waitingJoints;
+  std::vector<uint32_t> forgotten;  // serials whose pairs end without exit events
+  uint32_t nextSerial = 1;
+  uint32_t dtVersion = 0;
+  float stepDt = 0.02f;
+  double fixedTime = 0;  // mirrors the fixed clock for interpolation
+  bool bodiesAdded = false;
+
+  std::vector<PairEntry> prevTriggers, curTriggers, prevContacts, curContacts;
+  std::vector<PendingEvent> events;
+  std::vector<ContactPoint> contactBuffer;
+  std::vector<HandleId> brokenJoints;
+  std::vector<Rigidbody*> nonFiniteBodies;
+
+  // Registration from components.
+  void EnableCollider(Collider* c);
+  void DisableCollider(Collider* c);
+  void TouchCollider(Collider* c);
+  void EnableBody(Rigidbody* b);
+  void DisableBody(Rigidbody* b);
+  void TouchBody(Rigidbody* b);
+  void EnableJoint(FixedJoint* j);
+  void DisableJoint(FixedJoint* j);
+  void TouchJoint(FixedJoint* j);
+
+  void Flush();
+  void ResolveCollider(Collider* c);
+  void RebuildBody(Rigidbody* b);
+  bool BuildJoint(FixedJoint* j);
+  void DetachCollider(Collider* c);
+  void RemoveBodyFromBullet(Rigidbody* b);
+  void AddBodyToBullet(Rigidbody* b);
+  void RemoveObjectFromBullet(Collider* c);
+  void RemoveJointFromBullet(FixedJoint* j);
+  void ApplyBodyFlags(Rigidbody* b);
+  void UpdateJointThreshold(FixedJoint* j);
+  void ReaddAllForFilters();
+
+  void PreStep();
+  void PostStep();
+  void ScanPairs();
+  void Dispatch();
+
+  Collider* ColliderOf(const btCollisionObject* o, int childIndex) const;
+  uint32_t GroupOf(int layer) const { return 1u << (layer & 31); }
+  uint32_t MaskOf(int layer) const { return owner->LayerCollisionMask(layer); }
+  btTransform ObjectPose(const Transform& t) const;
+  Rigidbody* FindBody(Collider* c) const;
+};
+
+// The world a component of this scene is registered with, when it still exists.
+WorldImpl* WorldFor(const Component* c, uint32_t worldId);
+// The world a component should join now.
+WorldImpl* WorldToJoin(const Component* c);
+
+}  // namespace qorm::detail

@@ -1,0 +1,96 @@
+#include "tests/engine/physics/Fixture.h"
+
+namespace qorm::test {
+namespace {
+
+using QueryTest = PhysicsFixture;
+
+TEST_F(QueryTest, RaycastMaskSkipsALayerAndTriggers) {
+  Ground();
+  GameObject* shield = scene.CreateObject("shield");
+  shield->layer = 8;
+  shield->transform().SetPosition({0, 1, 5});
+  shield->AddComponent<BoxCollider>();
+  GameObject* ghost = scene.CreateObject("ghost");
+  ghost->transform().SetPosition({0, 1, 7});
+  auto* g = ghost->AddComponent<BoxCollider>();
+  g->SetIsTrigger(true);
+  GameObject* wall = scene.CreateObject("wall");
+  wall->transform().SetPosition({0, 1, 10});
+  wall->AddComponent<BoxCollider>();
+  const uint32_t aim = ~(1u << 8);
+  auto all = Physics::Raycast({0, 1, 0}, {0, 0, 1}, 100);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->collider->gameObject(), shield);
+  EXPECT_NEAR(all->distance, 4.5f, 1e-3f);
+  EXPECT_NEAR(all->normal.z, -1.0f, 1e-3f);
+  auto aimed = Physics::Raycast({0, 1, 0}, {0, 0, 1}, 100, aim);
+  ASSERT_TRUE(aimed);
+  EXPECT_EQ(aimed->collider->gameObject(), wall);
+  EXPECT_NEAR(aimed->point.z, 9.5f, 1e-3f);
+  EXPECT_EQ(aimed->rigidbody, nullptr);
+  EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 9.0f, aim));
+  auto hits = Physics::RaycastAll({0, 1, 0}, {0, 0, 1}, 100);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].collider->gameObject(), shield);
+  EXPECT_EQ(hits[1].collider->gameObject(), wall);
+}
+
+TEST_F(QueryTest, RaycastReportsTheBodyAndTheChildCollider) {
+  GameObject* root = scene.CreateObject("root");
+  root->transform().SetPosition({0, 0, 5});
+  root->AddComponent<Rigidbody>()->SetUseGravity(false);
+  GameObject* left = scene.CreateObject("left", root);
+  left->transform().SetLocalPosition({-2, 0, 0});
+  left->AddComponent<BoxCollider>();
+  GameObject* right = scene.CreateObject("right", root);
+  right->transform().SetLocalPosition({2, 0, 0});
+  auto* rc = right->AddComponent<BoxCollider>();
+  auto hit = Physics::Raycast({2, 0, 0}, {0, 0, 1}, 100);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, rc);
+  EXPECT_EQ(hit->rigidbody, root->GetComponent<Rigidbody>());
+}
+
+TEST_F(QueryTest, OverlapSphereFindsSolidCollidersOnly) {
+  Ground();
+  Box("near", {1, 0.5f, 0});
+  Box("far", {10, 0.5f, 0});
+  GameObject* t = scene.CreateObject("trigger");
+  t->AddComponent<SphereCollider>()->SetIsTrigger(true);
+  std::vector<Collider*> found = Physics::OverlapSphere({0, 0.5f, 0}, 1.0f, ~(1u << 4));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->gameObject()->name, "near");
+  EXPECT_EQ(Physics::OverlapSphere({0, 0.5f, 0}, 1.0f).size(), 2u);  // and the ground
+}
+
+TEST_F(QueryTest, IgnoreCollisionLetsOneBoxFallThroughAnother) {
+  Ground();
+  GameObject* low = Box("low", {0, 0.5f, 0});
+  GameObject* high = Box("high", {0, 3, 0});
+  Physics::IgnoreCollision(low->GetComponent<Collider>(), high->GetComponent<Collider>());
+  Run(2.0f);
+  EXPECT_NEAR(high->transform().position().y, 0.5f, 0.05f);
+  EXPECT_NEAR(low->transform().position().y, 0.5f, 0.05f);
+}
+
+TEST_F(QueryTest, LayerMatrixSendsLayerTwoThroughEverythingButTheGround) {
+  Ground(4);
+  for (int l = 0; l < 32; ++l)
+    if (l != 4) Physics::SetLayerCollision(2, l, false);
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(2, 0));
+  EXPECT_FALSE(Physics::GetIgnoreLayerCollision(2, 4));
+  Box("block", {0, 0.5f, 0});
+  GameObject* loose = Box("loose", {0, 3, 0});
+  Run(0.3f);
+  loose->layer = 2;  // moved to layer 2 while falling
+  Run(2.0f);
+  EXPECT_NEAR(loose->transform().position().y, 0.5f, 0.05f);
+  GameObject* other = Box("other", {5, 3, 0});
+  other->layer = 2;
+  Run(2.0f);
+  EXPECT_NEAR(other->transform().position().y, 0.5f, 0.05f);  // the ground still holds it
+}
+
+}  // namespace
+}  // namespace qorm::test
