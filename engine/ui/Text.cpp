@@ -85,6 +85,7 @@ class FontLibrary {
     for (auto& f : faces)
       if (f.ft) FT_Done_Face(f.ft);
     if (ft) FT_Done_FreeType(ft);
+    if (fcReady) FcFini();  // frees the parsed configuration (leak checkers see it otherwise)
   }
 
   // Face index for a file, loading it once; -1 when it cannot be opened.

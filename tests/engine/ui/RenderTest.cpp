@@ -5,6 +5,9 @@
 #include <epoxy/gl.h>
 
 #include <filesystem>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "engine/core/Scene.h"
 #include "engine/platform/Window.h"
@@ -144,6 +147,10 @@ Menu BuildMenu(Canvas* canvas) {
 }
 
 void CheckMenu(bool gles, const char* file) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Mesa's shader compiler keeps a few allocations for the life of the process.
+  __lsan::ScopedDisabler mesaKeepsSome;
+#endif
   WindowOptions opts;
   opts.width = 1280;
   opts.height = 720;
