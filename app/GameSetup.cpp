@@ -7,7 +7,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #if QORM_HAS_GAME
+#include "engine/core/GameObject.h"
+#include "engine/core/JsonFile.h"
+#include "engine/core/Random.h"
 #include "game/flow/GameWorld.h"
+#include "game/flow/Scenario.h"
 #include "game/flow/StateReport.h"
 #elif QORM_HAS_RENDER
 #include "engine/render/DemoScene.h"
@@ -20,6 +24,7 @@ struct GameSetup::Impl {
   AppOptions options;
 #if QORM_HAS_GAME
   GameWorld world;
+  ScenarioRunner* runner = nullptr;
 #endif
 };
 
@@ -29,7 +34,24 @@ GameSetup::~GameSetup() = default;
 bool GameSetup::Build() {
 #if QORM_HAS_GAME
   GameWorldOptions wo;
-  return impl_->world.Build(impl_->scene, wo, error_);
+  ScenarioScript script;
+  const bool scripted = !impl_->options.scenario.empty();
+  if (scripted) {
+    nlohmann::json j;
+    if (!LoadJsonFile(impl_->options.scenario, j, error_) ||
+        !ParseScenario(j, impl_->options.scenario, script, error_))
+      return false;
+    if (!script.map.empty()) wo.startMap = script.map;
+    Random::InitState(script.seed);
+  }
+  if (!impl_->world.Build(impl_->scene, wo, error_)) return false;
+  if (scripted) {
+    GameObject* go = impl_->scene.CreateObject("Scenario");
+    impl_->runner = go->AddComponent<ScenarioRunner>();
+    impl_->runner->script = std::move(script);
+    impl_->runner->world = &impl_->world;
+  }
+  return true;
 #elif QORM_HAS_RENDER
   BuildDemoScene(impl_->scene);
   return true;
@@ -38,12 +60,23 @@ bool GameSetup::Build() {
 #endif
 }
 
+#if QORM_HAS_GAME
+bool GameSetup::finished() const { return impl_->runner && impl_->runner->finished; }
+bool GameSetup::failed() const { return impl_->runner && impl_->runner->failed; }
+#else
 bool GameSetup::finished() const { return false; }
 bool GameSetup::failed() const { return false; }
+#endif
 
 bool GameSetup::WriteReport(const std::string& path) {
 #if QORM_HAS_GAME
   nlohmann::json j = StateReport(impl_->world);
+  if (ScenarioRunner* r = impl_->runner) {
+    j["snapshots"] = r->snapshots;
+    j["steps_run"] = r->stepsRun;
+    if (r->failed) j["error"] = r->error;
+    if (auto& counters = ScenarioWeaponHooks::Get().counters) j.update(counters());
+  }
 #else
   nlohmann::json j;
   j["frames"] = Time::frameCount();

@@ -1,0 +1,175 @@
+#include "game/flow/Scenario.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/GameWorld.h"
+#include "game/flow/StateReport.h"
+#include "game/structure/DebriManager.h"
+
+namespace qorm {
+
+ScenarioWeaponHooks& ScenarioWeaponHooks::Get() {
+  static ScenarioWeaponHooks hooks;
+  return hooks;
+}
+
+namespace {
+using nlohmann::json;
+
+bool IsVec3(const json& v) {
+  if (!v.is_array() || v.size() != 3) return false;
+  for (auto& x : v)
+    if (!x.is_number()) return false;
+  return true;
+}
+
+bool CheckStep(const json& s, std::string& why) {
+  if (!s.is_object() || s.size() != 1) {
+    why = "a step is an object with exactly one key";
+    return false;
+  }
+  const std::string key = s.begin().key();
+  const json& v = s.begin().value();
+  if (key == "wait" || key == "wait_real") {
+    if (!v.is_number() || v.get<double>() < 0) why = "'" + key + "' takes seconds >= 0";
+  } else if (key == "wait_frames") {
+    if (!v.is_number_integer() || v.get<long>() < 0) why = "'wait_frames' takes a whole number >= 0";
+  } else if (key == "time_speed_level") {
+    if (!v.is_number_integer() || v.get<int>() < 1 || v.get<int>() > 5) why = "'time_speed_level' takes 1 to 5";
+  } else if (key == "freeze") {
+    if (!v.is_boolean()) why = "'freeze' takes true or false";
+  } else if (key == "snapshot") {
+    if (!v.is_string() || v.get<std::string>().empty()) why = "'snapshot' takes a name";
+  } else if (key == "select") {
+    if (!v.is_string()) why = "'select' takes a weapon name";
+  } else if (key == "timer") {
+    if (!v.is_string() || (v != "increase" && v != "reduce" && v != "start"))
+      why = "'timer' takes \"increase\", \"reduce\" or \"start\"";
+  } else if (key == "fire") {
+    if (!v.is_object() || !v.contains("weapon") || !v["weapon"].is_string() || !v.contains("from") ||
+        !IsVec3(v["from"]) || !v.contains("at") || !(IsVec3(v["at"]) || v["at"] == "block"))
+      why = "'fire' takes {\"weapon\": name, \"from\": [x,y,z], \"at\": [x,y,z] or \"block\"}";
+  } else {
+    why = "unknown step '" + key + "'";
+  }
+  return why.empty();
+}
+}  // namespace
+
+bool ParseScenario(const json& j, const std::string& source, ScenarioScript& out, std::string& error) {
+  if (!j.is_object()) {
+    error = source + ": a scenario is a JSON object";
+    return false;
+  }
+  if (j.contains("map")) {
+    if (!j["map"].is_string()) {
+      error = source + ": 'map' takes a map file name";
+      return false;
+    }
+    out.map = j["map"].get<std::string>();
+  }
+  if (j.contains("seed")) {
+    if (!j["seed"].is_number_unsigned() && !(j["seed"].is_number_integer() && j["seed"].get<long>() >= 0)) {
+      error = source + ": 'seed' takes a whole number >= 0";
+      return false;
+    }
+    out.seed = j["seed"].get<uint64_t>();
+  }
+  if (!j.contains("steps") || !j["steps"].is_array()) {
+    error = source + ": 'steps' must be an array";
+    return false;
+  }
+  out.steps = j["steps"];
+  for (size_t i = 0; i < out.steps.size(); ++i) {
+    std::string why;
+    if (!CheckStep(out.steps[i], why)) {
+      error = source + ": step " + std::to_string(i + 1) + " " + out.steps[i].dump() + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
+void ScenarioRunner::Start() { StartRoutine(Run()); }
+
+bool ScenarioRunner::Fire(const json& f, std::string& why) {
+  auto& hooks = ScenarioWeaponHooks::Get();
+  if (!hooks.find || !hooks.select || !hooks.shoot) {
+    why = "no weapons in this build";
+    return false;
+  }
+  const std::string weapon = f["weapon"].get<std::string>();
+  const int id = hooks.find(weapon);
+  if (id < 0) {
+    why = "unknown weapon '" + weapon + "'";
+    return false;
+  }
+  const glm::vec3 from(f["from"][0].get<float>(), f["from"][1].get<float>(), f["from"][2].get<float>());
+  glm::vec3 at;
+  if (f["at"] == "block") {
+    at = DebriManager::instance ? DebriManager::instance->GetRandomBlockPos() : glm::vec3(0);
+  } else {
+    at = glm::vec3(f["at"][0].get<float>(), f["at"][1].get<float>(), f["at"][2].get<float>());
+  }
+  Camera* cam = Camera::main();
+  if (!cam) {
+    why = "no camera";
+    return false;
+  }
+  cam->transform().SetPosition(from);
+  cam->transform().LookAt(at);
+  if (!hooks.select(id)) {
+    why = "weapon '" + weapon + "' cannot be selected";
+    return false;
+  }
+  hooks.shoot();  // a refused shot (reload, firepower) is part of the run, not an error
+  return true;
+}
+
+Routine ScenarioRunner::Run() {
+  for (size_t i = 0; i < script.steps.size(); ++i) {
+    const json& s = script.steps[i];
+    const std::string key = s.begin().key();
+    const json& v = s.begin().value();
+    std::string why;
+    if (key == "wait") {
+      co_await WaitSeconds(v.get<float>());
+    } else if (key == "wait_real") {
+      co_await WaitRealSeconds(v.get<float>());
+    } else if (key == "wait_frames") {
+      for (long n = v.get<long>(); n > 0; --n) co_await NextFrame();
+    } else if (key == "time_speed_level") {
+      if (GameManager* gm = GameManager::Instance) {
+        gm->MechanicSetTimeFreeze(false);
+        gm->curSpeedState = static_cast<uint8_t>(v.get<int>());
+        gm->curTimeSpeed = GameManager::SpeedOfLevel(v.get<int>());
+        gm->UpdateTimeSpeed();
+      }
+    } else if (key == "freeze") {
+      if (GameManager* gm = GameManager::Instance) gm->SetTimeFreeze(v.get<bool>());
+    } else if (key == "snapshot") {
+      if (world) snapshots[v.get<std::string>()] = StateReport(*world);
+    } else if (key == "select") {
+      auto& hooks = ScenarioWeaponHooks::Get();
+      const int id = hooks.find ? hooks.find(v.get<std::string>()) : -1;
+      if (id < 0 || !hooks.select || !hooks.select(id)) why = "unknown weapon '" + v.get<std::string>() + "'";
+    } else if (key == "timer") {
+      auto& hooks = ScenarioWeaponHooks::Get();
+      if (!hooks.timer || !hooks.timer(v.get<std::string>())) why = "no detonation timer in this build";
+    } else if (key == "fire") {
+      Fire(v, why);
+    }
+    ++stepsRun;
+    if (!why.empty()) {
+      error = "step " + std::to_string(i + 1) + " " + s.dump() + ": " + why;
+      Log::Error("Scenario stopped at ", error);
+      failed = true;
+      break;
+    }
+  }
+  finished = true;
+}
+
+}  // namespace qorm
