@@ -104,7 +104,7 @@ TEST_F(StructureTest, DroppedBlockBreaksOnImpactAndItsPiecesFreezeLater) {
   Ref<Destructable> ref(d);
   GameSeconds(3);
   EXPECT_FALSE(ref) << "a 12 m fall should break a stone cube";
-  EXPECT_GT(dm()->debrisActiveList.size(), 0u);
+  EXPECT_GT(dm()->debrisList.size(), 0u);
   EXPECT_EQ(dm()->totalDestructables, 2);
   GameSeconds(4);  // settle
   // The next activation starts a freezer pass; the settled low pieces freeze.
