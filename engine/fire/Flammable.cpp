@@ -69,7 +69,7 @@ Flammable::Flammable(const Flammable& o)
       burningMaterial(o.burningMaterial),
       burntMaterial(o.burntMaterial),
       soundVolume(o.soundVolume),
-      extinguished_(o.extinguished_ || o.onFire_),
+      extinguished_(o.extinguished_),
       burntOut_(o.burntOut_),
       hasOriginal_(o.hasOriginal_),
       original_(o.original_),
@@ -205,31 +205,34 @@ void Flammable::EnsureEffects() {
   Scene* scene = gameObject()->scene();
   glm::vec3 mn, mx;
   FlameBounds(mn, mx);
-  const glm::vec3 half = glm::max((mx - mn) * 0.5f, glm::vec3(0.05f));
-  const glm::vec3 center = (mn + mx) * 0.5f;
-  half_ = half;
+  half_ = glm::max((mx - mn) * 0.5f, glm::vec3(0.05f));
+  localCenter_ = transform().InverseTransformPoint((mn + mx) * 0.5f);
 
+  // Effects hang upright over the body's centre whatever way it turns (UpdateEffects keeps them so).
   GameObject* fx = scene->CreateObject("Fire", gameObject());
   fx->layer = gameObject()->layer;
-  fx->transform().SetPositionAndRotation(center, glm::quat(1, 0, 0, 0));
   effects_ = fx;
   flames_.Reset();
+  core_.Reset();
   embers_.Reset();
   smoke_.Reset();
   crackle_.Reset();
   if (FireSettings::effectMultiplier > 0.0f) {
     auto* flames = fx->AddComponent<ParticleSystem>();
-    fire::SetupFlames(*flames, half);
+    fire::SetupFlames(*flames, half_);
     flames_ = flames;
+    auto* core = fx->AddComponent<ParticleSystem>();
+    fire::SetupFlameCore(*core, half_);
+    core_ = core;
     auto* embers = fx->AddComponent<ParticleSystem>();
-    fire::SetupEmbers(*embers, half);
+    fire::SetupEmbers(*embers, half_);
     embers_ = embers;
     GameObject* smokeObj = scene->CreateObject("Smoke", fx);
-    smokeObj->transform().SetPosition(center + glm::vec3(0, half.y * 0.9f, 0));
     auto* smoke = smokeObj->AddComponent<ParticleSystem>();
-    fire::SetupSmoke(*smoke, half, smokeOpacity);
+    fire::SetupSmoke(*smoke, half_, smokeOpacity);
     smoke_ = smoke;
   }
+  PlaceEffects(true);
   FireSystem* s = system_.Get();
   if (soundVolume > 0.0f && s && s->TakeCrackleSlot()) {
     auto* audio = fx->AddComponent<AudioSource>();
@@ -250,28 +253,42 @@ void Flammable::EnsureEffects() {
   UpdateEffects();
 }
 
-void Flammable::UpdateEffects() {
+void Flammable::PlaceEffects(bool force) {
   GameObject* fx = effects_.Get();
   if (!fx) return;
+  // Emitters shoot along forward: turn it to +Y, at the top of the flame area.
+  static const glm::quat up = glm::angleAxis(glm::radians(-90.0f), glm::vec3(1, 0, 0));
+  const glm::vec3 base = transform().TransformPoint(localCenter_) + glm::vec3(0, 0.85f * half_.y, 0);
+  Transform& t = fx->transform();
+  if (!force && glm::distance(t.position(), base) < 0.03f && std::abs(glm::dot(t.rotation(), up)) > 0.9999f) return;
+  t.SetPositionAndRotation(base, up);
+  if (ParticleSystem* p = smoke_.Get())
+    p->transform().SetPositionAndRotation(base + glm::vec3(0, 0.6f * std::max(half_.x, half_.z) + 0.2f, 0), up);
+}
+
+void Flammable::UpdateEffects() {
+  if (!effects_) return;
+  PlaceEffects(false);
   const float strength = FlameStrength();
   const float t = system_ ? static_cast<float>(system_->clock()) : 0.0f;
   const float n = Flicker(t, flickerPhase_);
   const float cover = std::clamp(fireSpread / std::max(radius_, 0.05f), 0.0f, 1.0f);
   const float mult = std::max(FireSettings::effectMultiplier, 0.0f);
-  const float area = std::max(half_.x * half_.z * 4.0f, 0.05f);  // top surface the flames cover
+  // Bigger bodies carry more flame: rates follow the square root of their top area.
+  const float area = std::sqrt(std::max(half_.x * half_.z * 4.0f, 0.05f));
+  const float reach = (0.35f + 0.65f * cover) * std::max(half_.x, half_.z);  // flames crawl outwards
   if (ParticleSystem* p = flames_.Get()) {
-    p->rateOverTimeMultiplier = strength * mult * (0.7f + 0.6f * n) * std::sqrt(area);
+    p->rateOverTimeMultiplier = strength * mult * (0.7f + 0.6f * n) * area;
     p->sizeOverLifetimeMultiplier = (0.55f + 0.45f * strength) * (0.85f + 0.3f * n);
-    p->radius = std::max(0.35f + 0.65f * cover, 0.3f) * 0.75f * std::max(half_.x, half_.z);
+    p->radius = 0.9f * reach;
   }
-  if (ParticleSystem* p = embers_.Get()) p->rateOverTimeMultiplier = strength * mult * (0.4f + 1.2f * n) * std::sqrt(area);
-  if (ParticleSystem* p = smoke_.Get()) {
-    p->rateOverTimeMultiplier = std::min(1.0f, strength * 1.4f) * mult * std::sqrt(area);
-    // Keep the smoke above the body however it tumbles.
-    Transform& st = p->transform();
-    const glm::vec3 want = fx->transform().position() + glm::vec3(0, half_.y * 0.9f, 0);
-    if (glm::distance(st.position(), want) > 0.05f) st.SetPosition(want);
+  if (ParticleSystem* p = core_.Get()) {
+    p->rateOverTimeMultiplier = strength * mult * (0.6f + 0.8f * n) * area;
+    p->sizeOverLifetimeMultiplier = (0.6f + 0.4f * strength) * (0.8f + 0.4f * n);
+    p->radius = 0.7f * reach;
   }
+  if (ParticleSystem* p = embers_.Get()) p->rateOverTimeMultiplier = strength * mult * (0.4f + 1.2f * n) * area;
+  if (ParticleSystem* p = smoke_.Get()) p->rateOverTimeMultiplier = std::min(1.0f, strength * 1.4f) * mult * area;
   if (AudioSource* a = crackle_.Get()) a->SetVolume(soundVolume * std::min(1.0f, strength * 1.3f) * (0.85f + 0.15f * n));
 }
 

@@ -109,6 +109,7 @@ class Flammable : public Component {
   void Advance(float dt);  // called by the fire system for burning bodies
   void EnsureEffects();
   void UpdateEffects();
+  void PlaceEffects(bool force);
   void StopEffects(float fade);
   void ApplyLook(bool force);
   int LookStage() const;
@@ -124,9 +125,10 @@ class Flammable : public Component {
   std::vector<std::shared_ptr<Material>> original_;
   float radius_ = 0.5f;        // largest half-size of the flame area, taken at ignition
   float flickerPhase_ = 0.0f;
-  glm::vec3 half_{0.5f};
+  glm::vec3 half_{0.5f};        // world half-size of the flame area at ignition
+  glm::vec3 localCenter_{0.0f};
   Ref<GameObject> effects_;  // child object holding flames, smoke and the crackle
-  Ref<ParticleSystem> flames_, embers_, smoke_;
+  Ref<ParticleSystem> flames_, core_, embers_, smoke_;
   Ref<AudioSource> crackle_;
   Ref<FireSystem> system_;
   uint32_t allIndex_ = UINT32_MAX, burningIndex_ = UINT32_MAX;

@@ -11,9 +11,11 @@ class ParticleSystem;
 class AudioSource;
 namespace fire {
 
-// Flames (additive, orange-yellow core going red), embers (small bright sparks) and smoke
-// (dark, alpha blended, widening as it rises), sized for a body of half-size `half`.
+// Flames (orange tongues going red, blended so they read on a bright sky), their core
+// (additive yellow glow), embers (small bright sparks) and smoke (dark, widening as it rises),
+// sized for a body of half-size `half`.
 void SetupFlames(ParticleSystem& ps, const glm::vec3& half);
+void SetupFlameCore(ParticleSystem& ps, const glm::vec3& half);
 void SetupEmbers(ParticleSystem& ps, const glm::vec3& half);
 void SetupSmoke(ParticleSystem& ps, const glm::vec3& half, float opacity);
 
