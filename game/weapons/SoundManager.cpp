@@ -1,9 +1,14 @@
 #include "game/weapons/SoundManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/audio/Audio.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/time/Time.h"
 #include "game/maps/MapManager.h"
+#include "game/weapons/VolumeController.h"
 
 namespace qorm {
 
@@ -13,7 +18,10 @@ SoundManager::~SoundManager() {
   if (instance == this) instance = nullptr;
 }
 
-void SoundManager::Awake() { instance = this; }
+void SoundManager::Awake() {
+  instance = this;
+  fxSounds.reserve(64);
+}
 
 void SoundManager::PlayBreak(const Ref<GameObject>& prefab, const glm::vec3& pos) {
   if (SFXvolume == 0) return;
@@ -23,6 +31,8 @@ void SoundManager::PlayBreak(const Ref<GameObject>& prefab, const glm::vec3& pos
   GameObject* root = MapManager::instance ? MapManager::instance->GetMapTransform() : nullptr;
   GameObject* s = gameObject()->scene()->Instantiate(prefab.Get(), pos, glm::quat(1, 0, 0, 0), root);
   ++breakSoundsPlayed;
+  // Templates with a volume controller mix themselves; bare sources play at the effects volume.
+  if (s->GetComponent<VolumeController>()) return;
   float length = 1;
   if (auto* src = s->GetComponent<AudioSource>()) {
     src->SetVolume(src->volume() * SFXvolume);
@@ -42,6 +52,68 @@ void SoundManager::SetNewMusVolume(float newVol) {
     mus->SetVolume(Musvolume * 0.5f);
     if (!mus->isPlaying() && mus->enabled()) mus->Play();
   }
+}
+
+float SoundManager::SoundApprove(VolumeController* vol) {
+  fxSounds.erase(std::remove_if(fxSounds.begin(), fxSounds.end(), [](const Ref<VolumeController>& r) { return !r; }),
+                 fxSounds.end());
+  float g = 1;
+  const float now = Time::time();
+  for (const Ref<VolumeController>& ref : fxSounds) {
+    VolumeController* c = ref.Get();
+    if (c == vol || c->type != vol->type) continue;
+    const float d = glm::distance(c->position, vol->position);
+    const float R = c->Radius() + vol->Radius();
+    if (d > R) continue;
+    if (d < 0.75f && now - c->stTime < 0.1f && c->explosionsIncluded <= 4) {
+      c->explosionsIncluded += 1;
+      c->Add(g);
+      c->Repos((c->position + vol->position) * 0.5f);
+      g = 0;
+      break;
+    }
+    const float b = std::pow((d / R) * c->Weight(), 0.6f);
+    c->Add(-b);
+    g = g - b - 0.01f;
+  }
+  if (g < 0.06f) {
+    if (g == 0)
+      ++soundsAbsorbed;
+    else
+      ++soundsDropped;
+    return 0;
+  }
+  fxSounds.push_back(vol);
+  vol->listed_ = true;
+  ++soundsApproved;
+  peakPlaying = std::max(peakPlaying, static_cast<int>(fxSounds.size()));
+  return g;
+}
+
+void SoundManager::RemoveFXSound(VolumeController* vol) {
+  vol->listed_ = false;
+  for (size_t i = 0; i < fxSounds.size(); ++i)
+    if (fxSounds[i].Get() == vol) {
+      fxSounds.erase(fxSounds.begin() + static_cast<long>(i));
+      return;
+    }
+}
+
+void SoundManager::ClearSounds() {
+  Scene* s = gameObject()->scene();
+  for (Ref<VolumeController>& r : fxSounds)
+    if (VolumeController* v = r.Get()) {
+      v->listed_ = false;
+      s->Destroy(v->gameObject());
+    }
+  fxSounds.clear();
+}
+
+int SoundManager::PlayingCount() const {
+  int n = 0;
+  for (const Ref<VolumeController>& r : fxSounds)
+    if (r) ++n;
+  return n;
 }
 
 }  // namespace qorm

@@ -1,5 +1,8 @@
 #pragma once
-// Effect and music volumes, and the block-break sounds (thinned to every other one).
+// Effect and music volumes, the block-break sounds (thinned to every other one) and the mixing
+// rule every effect sound goes through.
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
@@ -8,18 +11,24 @@
 namespace qorm {
 
 class AudioSource;
+class VolumeController;
 
 class SoundManager : public Component {
   QORM_COMPONENT(SoundManager)
  public:
   static SoundManager* instance;
 
+  std::vector<Ref<VolumeController>> fxSounds;
   Ref<GameObject> glassBreakPrefab, stoneBreakPrefab, metalBreakPrefab, woodBreakPrefab;
   Ref<AudioSource> musSource;
   float SFXvolume = 0.35f;
   float Musvolume = 0.1f;
   bool playSound = false;
   int breakSoundsPlayed = 0;
+
+  // Mixing counters (scenarios, tests, benchmarks).
+  int soundsApproved = 0, soundsAbsorbed = 0, soundsDropped = 0;
+  int peakPlaying = 0;
 
   ~SoundManager() override;
   void Awake() override;
@@ -30,6 +39,12 @@ class SoundManager : public Component {
   void PlayWoodBreakSound(const glm::vec3& pos) { PlayBreak(woodBreakPrefab, pos); }
   void SetNewSFXVolume(float newVol);
   void SetNewMusVolume(float newVol);
+
+  float SoundApprove(VolumeController* vol);
+  void RemoveFXSound(VolumeController* vol);
+  void ClearSounds();
+  // Listed effect sounds still alive (each one is playing or about to).
+  int PlayingCount() const;
 
  private:
   void PlayBreak(const Ref<GameObject>& prefab, const glm::vec3& pos);

@@ -1,0 +1,802 @@
+#include "game/weapons/WeaponsSetup.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "engine/audio/Audio.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/JsonFile.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Render.h"
+#include "engine/ui/UI.h"
+#include "game/flow/GameWorld.h"
+#include "game/maps/MapManager.h"
+#include "game/weapons/Barrel.h"
+#include "game/weapons/Breaker.h"
+#include "game/weapons/Charge.h"
+#include "game/weapons/BlackHole.h"
+#include "game/weapons/Cascade.h"
+#include "game/weapons/DelayDestroy.h"
+#include "game/weapons/ExplosionManager.h"
+#include "game/weapons/ExplosionVisualization.h"
+#include "game/weapons/Gun.h"
+#include "game/weapons/Lightning.h"
+#include "game/weapons/Missile.h"
+#include "game/weapons/PlayerShooting.h"
+#include "game/weapons/SoundManager.h"
+#include "game/weapons/TimerClock.h"
+#include "game/weapons/TimerController.h"
+#include "game/weapons/TornadoControl.h"
+#include "game/weapons/VFXManager.h"
+#include "game/weapons/VolumeController.h"
+#include "game/weapons/Weaponry.h"
+
+namespace qorm {
+
+namespace {
+
+constexpr int kPlacedLayer = GameWorld::kAimSkipLayer;  // placed weapons never catch the aiming ray
+
+std::shared_ptr<Material> Mat(const char* name, glm::vec4 color, glm::vec3 emissive = glm::vec3(0), float spec = 0.3f) {
+  auto m = Material::Create(name, color);
+  m->emissive = emissive;
+  m->specular = spec;
+  return m;
+}
+
+GameObject* MeshChild(Scene& s, GameObject* parent, const char* name, std::shared_ptr<Mesh> mesh,
+                      std::shared_ptr<Material> mat, glm::vec3 pos = glm::vec3(0), glm::vec3 euler = glm::vec3(0),
+                      glm::vec3 scale = glm::vec3(1)) {
+  GameObject* go = s.CreateObject(name, parent);
+  go->layer = parent ? parent->layer : 0;
+  go->transform().SetLocalPosition(pos);
+  go->transform().SetLocalEulerAngles(euler);
+  go->transform().SetLocalScale(scale);
+  go->AddComponent<MeshRenderer>(std::move(mesh), std::move(mat));
+  return go;
+}
+
+ParticleSystem* Particles(Scene& s, GameObject* parent, const char* name) {
+  GameObject* go = s.CreateObject(name, parent);
+  auto* ps = go->AddComponent<ParticleSystem>();
+  ps->looping = false;
+  ps->playOnAwake = false;
+  ps->rateOverTime = 0;
+  return ps;
+}
+
+Rigidbody* Body(GameObject* go, float mass, bool gravity) {
+  auto* rb = go->AddComponent<Rigidbody>();
+  rb->SetMass(mass);
+  rb->SetUseGravity(gravity);
+  rb->interpolate = true;
+  return rb;
+}
+
+void SmokeTrail(Scene& s, GameObject* parent, glm::vec4 color) {
+  ParticleSystem* ps = Particles(s, parent, "Trail");
+  ps->transform().SetLocalPosition({0, 0, -0.4f});
+  ps->looping = true;
+  ps->playOnAwake = true;
+  ps->rateOverTime = 70;
+  ps->startLifetime = MinMax(0.5f, 0.9f);
+  ps->startSpeed = MinMax(0.2f, 0.6f);
+  ps->startSize = MinMax(0.25f, 0.4f);
+  ps->shape = ParticleShape::Sphere;
+  ps->radius = 0.05f;
+  ps->blend = BlendMode::Transparent;
+  ps->startColor = color;
+  ps->softness = 1;
+  ps->sizeOverLifetimeEnabled = true;
+  ps->sizeOverLifetime = Curve::Linear(0.6f, 2.0f);
+  ps->colorOverLifetimeEnabled = true;
+  ps->colorOverLifetime.keys = {{0.0f, {1, 1, 1, 1}}, {1.0f, {1, 1, 1, 0}}};
+  ParticleSystem* fire = Particles(s, parent, "Exhaust");
+  fire->transform().SetLocalPosition({0, 0, -0.4f});
+  fire->looping = true;
+  fire->playOnAwake = true;
+  fire->rateOverTime = 60;
+  fire->startLifetime = MinMax(0.08f, 0.15f);
+  fire->startSpeed = MinMax(0.5f, 1.0f);
+  fire->startSize = MinMax(0.25f, 0.35f);
+  fire->shape = ParticleShape::Sphere;
+  fire->radius = 0.03f;
+  fire->startColor = {1.0f, 0.6f, 0.2f, 1};
+}
+
+// ---- placed templates ----
+
+GameObject* Projectile(Scene& s, GameObject* root, const char* name, float length, float radius, glm::vec4 color,
+                       bool gravity, bool trail) {
+  GameObject* go = s.CreateObject(name, root);
+  go->layer = kPlacedLayer;
+  Body(go, 1, gravity)->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousDynamic);
+  auto* cap = go->AddComponent<CapsuleCollider>();
+  cap->SetDirection(2);
+  cap->SetRadius(radius);
+  cap->SetHeight(length);
+  MeshChild(s, go, "Body", Mesh::Cylinder(radius, length * 0.8f, 12), Mat("Shell", color), {0, 0, 0}, {90, 0, 0});
+  MeshChild(s, go, "Nose", Mesh::Sphere(radius, 12, 8), Mat("Nose", {0.85f, 0.2f, 0.15f, 1}), {0, 0, length * 0.4f});
+  go->AddComponent<Missile>();
+  if (trail) SmokeTrail(s, go, {0.75f, 0.75f, 0.75f, 0.55f});
+  return go;
+}
+
+GameObject* Ball(Scene& s, GameObject* root, const char* name, float radius, float mass, glm::vec4 color) {
+  GameObject* go = s.CreateObject(name, root);
+  go->layer = kPlacedLayer;
+  Body(go, mass, true)->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousDynamic);
+  go->AddComponent<SphereCollider>()->SetRadius(radius);
+  MeshChild(s, go, "Mesh", Mesh::Sphere(radius, 16, 12), Mat(name, color, glm::vec3(0), 0.6f));
+  return go;
+}
+
+GameObject* StickyBox(Scene& s, GameObject* root, const char* name, glm::vec3 size, glm::vec4 color, glm::vec3 glow) {
+  GameObject* go = s.CreateObject(name, root);
+  go->layer = kPlacedLayer;
+  go->AddComponent<BoxCollider>()->SetSize(size);
+  MeshChild(s, go, "Mesh", Mesh::Box(size), Mat(name, color, glow));
+  return go;
+}
+
+GameObject* BarrelTemplate(Scene& s, GameObject* root) {
+  GameObject* go = s.CreateObject("Barrel", root);
+  Body(go, 2, true);
+  auto* cap = go->AddComponent<CapsuleCollider>();
+  cap->SetRadius(0.4f);
+  cap->SetHeight(1.2f);
+  cap->SetCenter({0, 0.6f, 0});
+  MeshChild(s, go, "Drum", Mesh::Cylinder(0.4f, 1.2f, 18), Mat("Barrel red", {0.78f, 0.12f, 0.08f, 1}, {0.05f, 0, 0}, 0.5f),
+            {0, 0.6f, 0});
+  MeshChild(s, go, "Band", Mesh::Cylinder(0.41f, 0.12f, 18), Mat("Barrel band", {0.95f, 0.8f, 0.15f, 1}), {0, 0.75f, 0});
+  go->AddComponent<Barrel>();
+  return go;
+}
+
+// ---- explosion visuals ----
+
+GameObject* ExplosionTemplate(Scene& s, GameObject* root, const char* name, bool large) {
+  GameObject* go = s.CreateObject(name, root);
+  ParticleSystem* core = go->AddComponent<ParticleSystem>();
+  core->looping = false;
+  core->playOnAwake = false;
+  core->rateOverTime = 0;
+  core->shape = ParticleShape::Sphere;
+  core->radius = 0.3f;
+  core->startColor = {1.0f, 0.85f, 0.5f, 1};
+  auto* ev = go->AddComponent<ExplosionVisualization>();
+  ev->templateRadius = 3;
+  // Child 0: the sound (it leaves the visual when the visual is set off).
+  GameObject* snd = s.CreateObject("Sound", go);
+  auto* src = snd->AddComponent<AudioSource>();
+  src->playOnAwake = false;
+  src->spatialBlend = 1;
+  src->minDistance = large ? 10.0f : 6.0f;
+  src->maxDistance = large ? 120.0f : 80.0f;
+  auto* vc = snd->AddComponent<VolumeController>();
+  vc->type = 0;
+  vc->randomClips = {ProceduralSounds::Get(large ? "explosion_large" : "explosion_small")};
+  if (large) vc->randomClips.push_back(ProceduralSounds::Get("explosion_small"));
+  // Child 1: the flash, sized by the explosion.
+  ParticleSystem* flash = Particles(s, go, "Flash");
+  flash->startLifetime = MinMax(0.16f);
+  flash->startSpeed = MinMax(0.0f);
+  flash->shape = ParticleShape::Sphere;
+  flash->radius = 0.01f;
+  flash->startColor = {1.0f, 0.93f, 0.75f, 1};
+  flash->softness = 0.9f;
+  flash->sizeOverLifetimeEnabled = true;
+  flash->sizeOverLifetime = Curve::Linear(0.7f, 1.15f);
+  flash->colorOverLifetimeEnabled = true;
+  flash->colorOverLifetime.keys = {{0.0f, {1, 1, 1, 1}}, {1.0f, {1, 0.6f, 0.3f, 0}}};
+  // Children 2+: fireball, smoke, sparks, sized for a radius of 3.
+  ParticleSystem* fire = Particles(s, go, "Fireball");
+  fire->duration = 0.3f;
+  fire->bursts = {{0.0f, large ? 30 : 22}};
+  fire->shape = ParticleShape::Sphere;
+  fire->radius = 1.0f;
+  fire->startLifetime = MinMax(0.45f, 0.9f);
+  fire->startSpeed = MinMax(1.5f, 4.5f);
+  fire->startSize = MinMax(1.6f, 2.8f);
+  fire->drag = 2.5f;
+  fire->gravityModifier = -0.15f;
+  fire->startColor = {1.0f, 0.62f, 0.18f, 1};
+  fire->startColorMax = {1.0f, 0.85f, 0.35f, 1};
+  fire->softness = 0.9f;
+  fire->sizeOverLifetimeEnabled = true;
+  fire->sizeOverLifetime = Curve::Linear(0.8f, 1.4f);
+  fire->colorOverLifetimeEnabled = true;
+  fire->colorOverLifetime.keys = {{0.0f, {1, 1, 1, 1}}, {0.5f, {1, 0.55f, 0.3f, 0.8f}}, {1.0f, {0.5f, 0.15f, 0.05f, 0}}};
+  ParticleSystem* smoke = Particles(s, go, "Smoke");
+  smoke->duration = 0.5f;
+  smoke->bursts = {{0.0f, large ? 22 : 16}};
+  smoke->shape = ParticleShape::Hemisphere;
+  smoke->radius = 1.2f;
+  smoke->startLifetime = MinMax(2.0f, 3.6f);
+  smoke->startSpeed = MinMax(1.0f, 3.0f);
+  smoke->startSize = MinMax(2.0f, 3.4f);
+  smoke->drag = 1.4f;
+  smoke->gravityModifier = -0.06f;
+  smoke->blend = BlendMode::Transparent;
+  smoke->startColor = {0.32f, 0.3f, 0.28f, 0.7f};
+  smoke->startColorMax = {0.5f, 0.47f, 0.43f, 0.6f};
+  smoke->softness = 1;
+  smoke->sizeOverLifetimeEnabled = true;
+  smoke->sizeOverLifetime = Curve::Linear(0.6f, 1.9f);
+  smoke->colorOverLifetimeEnabled = true;
+  smoke->colorOverLifetime.keys = {{0.0f, {1, 1, 1, 0.9f}}, {1.0f, {1, 1, 1, 0}}};
+  ParticleSystem* sparks = Particles(s, go, "Sparks");
+  sparks->duration = 0.2f;
+  sparks->bursts = {{0.0f, large ? 50 : 36}};
+  sparks->shape = ParticleShape::Sphere;
+  sparks->radius = 0.3f;
+  sparks->startLifetime = MinMax(0.5f, 1.2f);
+  sparks->startSpeed = MinMax(7.0f, 15.0f);
+  sparks->startSize = MinMax(0.08f, 0.16f);
+  sparks->gravityModifier = 1.0f;
+  sparks->drag = 0.6f;
+  sparks->softness = 0.2f;
+  sparks->startColor = {1.0f, 0.8f, 0.35f, 1};
+  return go;
+}
+
+GameObject* LightningTemplate(Scene& s, GameObject* root) {
+  GameObject* go = s.CreateObject("Lightning bolt", root);
+  auto* l = go->AddComponent<Lightning>();
+  l->audioClip = ProceduralSounds::Get("thunder");
+  // Child 0: the glow at the impact point.
+  ParticleSystem* glow = Particles(s, go, "Glow");
+  glow->playOnAwake = true;
+  glow->duration = 0.3f;
+  glow->bursts = {{0.0f, 3}};
+  glow->startLifetime = MinMax(0.35f, 0.5f);
+  glow->startSpeed = MinMax(0.0f, 0.5f);
+  glow->startSize = MinMax(5.0f, 7.0f);
+  glow->shape = ParticleShape::Sphere;
+  glow->radius = 0.2f;
+  glow->startColor = {0.75f, 0.85f, 1.0f, 1};
+  glow->colorOverLifetimeEnabled = true;
+  glow->colorOverLifetime.keys = {{0.0f, {1, 1, 1, 1}}, {1.0f, {0.6f, 0.7f, 1, 0}}};
+  l->explosionTransform = glow->gameObject();
+  ParticleSystem* sparks = Particles(s, glow->gameObject(), "Sparks");
+  sparks->playOnAwake = true;
+  sparks->duration = 0.2f;
+  sparks->bursts = {{0.0f, 40}};
+  sparks->shape = ParticleShape::Hemisphere;
+  sparks->radius = 0.3f;
+  sparks->startLifetime = MinMax(0.4f, 0.9f);
+  sparks->startSpeed = MinMax(5.0f, 12.0f);
+  sparks->startSize = MinMax(0.08f, 0.15f);
+  sparks->gravityModifier = 1;
+  sparks->startColor = {0.8f, 0.9f, 1.0f, 1};
+  // Bolt points; the last one draws the line.
+  const int n = 14;
+  for (int i = 1; i < n; ++i) {
+    GameObject* p = s.CreateObject("Point", go);
+    if (i == n - 1) {
+      auto* line = p->AddComponent<LineRenderer>();
+      line->startWidth = 0.5f;
+      line->endWidth = 0.9f;
+      line->startColor = {0.85f, 0.92f, 1.0f, 1};
+      line->endColor = {0.55f, 0.65f, 1.0f, 1};
+      line->intensity = 4;
+    }
+  }
+  return go;
+}
+
+GameObject* BlackHoleTemplate(Scene& s, GameObject* root) {
+  GameObject* go = s.CreateObject("Black hole", root);
+  go->AddComponent<BlackHole>();
+  auto core = Mat("Event horizon", {0.01f, 0.0f, 0.02f, 1}, glm::vec3(0), 0.0f);
+  core->receiveShadows = false;
+  MeshChild(s, go, "Core", Mesh::Sphere(1.6f, 32, 20), core)->GetComponent<MeshRenderer>()->castShadows = false;
+  auto halo = Mat("Halo", {0.45f, 0.2f, 0.9f, 0.35f}, {0.35f, 0.12f, 0.6f});
+  halo->blend = BlendMode::Transparent;
+  MeshChild(s, go, "Halo", Mesh::Sphere(2.1f, 32, 20), halo)->GetComponent<MeshRenderer>()->castShadows = false;
+  auto disk = Mat("Accretion disk", {1.0f, 0.55f, 0.2f, 0.8f}, {1.4f, 0.6f, 0.2f});
+  disk->blend = BlendMode::Additive;
+  disk->doubleSided = true;
+  MeshChild(s, go, "Disk", Mesh::Cylinder(3.4f, 0.04f, 40), disk, {0, 0, 0}, {12, 0, 8})
+      ->GetComponent<MeshRenderer>()
+      ->castShadows = false;
+  ParticleSystem* in = Particles(s, go, "Infall");
+  in->looping = true;
+  in->playOnAwake = true;
+  in->rateOverTime = 120;
+  in->shape = ParticleShape::Sphere;
+  in->radius = 6;
+  in->startSpeed = MinMax(-5.0f, -3.5f);
+  in->startLifetime = MinMax(1.0f, 1.4f);
+  in->startSize = MinMax(0.15f, 0.35f);
+  in->startColor = {0.75f, 0.45f, 1.0f, 1};
+  in->startColorMax = {1.0f, 0.6f, 0.25f, 1};
+  in->colorOverLifetimeEnabled = true;
+  in->colorOverLifetime.keys = {{0.0f, {1, 1, 1, 0}}, {0.3f, {1, 1, 1, 1}}, {1.0f, {1, 1, 1, 0}}};
+  return go;
+}
+
+GameObject* TornadoTemplate(Scene& s, GameObject* root) {
+  GameObject* go = s.CreateObject("Tornado", root);
+  auto* cap = go->AddComponent<CapsuleCollider>();
+  cap->SetIsTrigger(true);
+  cap->SetHeight(16);
+  cap->SetCenter({0, 8, 0});
+  auto* tc = go->AddComponent<TornadoControl>();
+  ParticleSystem* funnel = Particles(s, go, "Funnel");
+  funnel->transform().SetLocalEulerAngles({-90, 0, 0});  // the cone opens upwards
+  funnel->looping = true;
+  funnel->playOnAwake = true;
+  funnel->worldSpace = false;
+  funnel->rateOverTime = 220;
+  funnel->shape = ParticleShape::Cone;
+  funnel->angle = 22;
+  funnel->radius = 0.5f;
+  funnel->startSpeed = MinMax(6.0f, 9.0f);
+  funnel->startLifetime = MinMax(1.4f, 1.9f);
+  funnel->startSize = MinMax(0.9f, 1.5f);
+  funnel->blend = BlendMode::Transparent;
+  funnel->startColor = {0.52f, 0.5f, 0.47f, 0.55f};
+  funnel->startColorMax = {0.68f, 0.65f, 0.6f, 0.45f};
+  funnel->softness = 1;
+  funnel->sizeOverLifetimeEnabled = true;
+  funnel->sizeOverLifetime = Curve::Linear(0.7f, 3.0f);
+  funnel->colorOverLifetimeEnabled = true;
+  funnel->colorOverLifetime.keys = {{0.0f, {1, 1, 1, 0}}, {0.15f, {1, 1, 1, 1}}, {0.8f, {1, 1, 1, 0.8f}}, {1.0f, {1, 1, 1, 0}}};
+  tc->ps = funnel;
+  ParticleSystem* debris = Particles(s, go, "Swirl");
+  debris->transform().SetLocalEulerAngles({-90, 0, 0});
+  debris->looping = true;
+  debris->playOnAwake = true;
+  debris->worldSpace = false;
+  debris->rateOverTime = 60;
+  debris->shape = ParticleShape::Cone;
+  debris->angle = 35;
+  debris->radius = 1.2f;
+  debris->startSpeed = MinMax(4.0f, 8.0f);
+  debris->startLifetime = MinMax(1.2f, 1.8f);
+  debris->startSize = MinMax(0.12f, 0.25f);
+  debris->blend = BlendMode::Transparent;
+  debris->softness = 0.2f;
+  debris->startColor = {0.25f, 0.2f, 0.15f, 1};
+  ParticleSystem* dust = Particles(s, go, "Dust");
+  dust->looping = true;
+  dust->playOnAwake = true;
+  dust->rateOverTime = 45;
+  dust->shape = ParticleShape::Hemisphere;
+  dust->radius = 2.5f;
+  dust->startSpeed = MinMax(1.0f, 2.5f);
+  dust->startLifetime = MinMax(1.2f, 2.0f);
+  dust->startSize = MinMax(1.5f, 2.8f);
+  dust->blend = BlendMode::Transparent;
+  dust->softness = 1;
+  dust->startColor = {0.6f, 0.52f, 0.4f, 0.45f};
+  dust->colorOverLifetimeEnabled = true;
+  dust->colorOverLifetime.keys = {{0.0f, {1, 1, 1, 0.8f}}, {1.0f, {1, 1, 1, 0}}};
+  return go;
+}
+
+using Builder = std::function<GameObject*(Scene&, GameObject*)>;
+
+const std::map<std::string, Builder>& Builders() {
+  static const std::map<std::string, Builder> b = {
+      {"rocket", [](Scene& s, GameObject* r) { return Projectile(s, r, "Rocket", 0.8f, 0.12f, {0.85f, 0.85f, 0.82f, 1}, false, true); }},
+      {"shell", [](Scene& s, GameObject* r) { return Projectile(s, r, "Shell", 0.7f, 0.14f, {0.35f, 0.4f, 0.3f, 1}, true, true); }},
+      {"heavy_shell", [](Scene& s, GameObject* r) { return Projectile(s, r, "Heavy shell", 1.0f, 0.18f, {0.3f, 0.3f, 0.32f, 1}, true, false); }},
+      {"firework", [](Scene& s, GameObject* r) { return Projectile(s, r, "Firework", 0.6f, 0.1f, {0.9f, 0.2f, 0.6f, 1}, true, true); }},
+      {"grenade", [](Scene& s, GameObject* r) {
+         GameObject* g = Ball(s, r, "Grenade", 0.2f, 1, {0.25f, 0.35f, 0.2f, 1});
+         g->AddComponent<Missile>();
+         g->AddComponent<Cascade>();
+         return g;
+       }},
+      {"grenade_fragment", [](Scene& s, GameObject* r) {
+         GameObject* g = Ball(s, r, "Bomblet", 0.12f, 0.3f, {0.9f, 0.5f, 0.1f, 1});
+         g->AddComponent<Cascade>()->canSplit = false;
+         return g;
+       }},
+      {"grenade_shell", [](Scene& s, GameObject* r) {
+         GameObject* g = s.CreateObject("Grenade remains", r);
+         MeshChild(s, g, "Mesh", Mesh::Sphere(0.2f, 10, 6), Mat("Remains", {0.15f, 0.15f, 0.12f, 1}));
+         g->AddComponent<ParticleSystem>();  // a puff of smoke where it split
+         auto* ps = g->GetComponent<ParticleSystem>();
+         ps->looping = false;
+         ps->rateOverTime = 0;
+         ps->bursts = {{0.0f, 8}};
+         ps->blend = BlendMode::Transparent;
+         ps->startColor = {0.5f, 0.5f, 0.5f, 0.6f};
+         ps->startSize = MinMax(0.6f, 1.0f);
+         ps->startSpeed = MinMax(0.5f, 1.5f);
+         ps->startLifetime = MinMax(1.0f, 1.6f);
+         ps->shape = ParticleShape::Sphere;
+         g->AddComponent<DelayDestroy>()->destroyDelay = 2;
+         return g;
+       }},
+      {"sticky", [](Scene& s, GameObject* r) { return StickyBox(s, r, "Sticky charge", {0.35f, 0.14f, 0.35f}, {0.2f, 0.55f, 0.2f, 1}, {0.1f, 0.3f, 0.05f}); }},
+      {"bomb", [](Scene& s, GameObject* r) {
+         GameObject* g = s.CreateObject("Bomb", r);
+         g->layer = kPlacedLayer;
+         Body(g, 3, true);
+         auto* sc = g->AddComponent<SphereCollider>();
+         sc->SetRadius(0.35f);
+         sc->SetCenter({0, 0.36f, 0});
+         MeshChild(s, g, "Mesh", Mesh::Sphere(0.35f, 18, 12), Mat("Bomb", {0.08f, 0.08f, 0.1f, 1}, glm::vec3(0), 0.8f), {0, 0.36f, 0});
+         MeshChild(s, g, "Fuse", Mesh::Cylinder(0.05f, 0.2f, 8), Mat("Fuse", {0.9f, 0.4f, 0.1f, 1}, {1.2f, 0.4f, 0.05f}), {0, 0.78f, 0});
+         return g;
+       }},
+      {"cannonball", [](Scene& s, GameObject* r) {
+         GameObject* g = Ball(s, r, "Cannonball", 0.35f, 20, {0.12f, 0.12f, 0.13f, 1});
+         g->AddComponent<Missile>();
+         return g;
+       }},
+      {"barrel", [](Scene& s, GameObject* r) { return BarrelTemplate(s, r); }},
+      {"lightning_rod", [](Scene& s, GameObject* r) { return StickyBox(s, r, "Lightning rod", {0.2f, 0.2f, 0.2f}, {0.6f, 0.7f, 1.0f, 1}, {0.4f, 0.5f, 1.0f}); }},
+      {"blackhole_seed", [](Scene& s, GameObject* r) { return StickyBox(s, r, "Singularity seed", {0.3f, 0.3f, 0.3f}, {0.2f, 0.05f, 0.3f, 1}, {0.4f, 0.1f, 0.7f}); }},
+      {"explosion", [](Scene& s, GameObject* r) { return ExplosionTemplate(s, r, "Explosion", false); }},
+      {"explosion_large", [](Scene& s, GameObject* r) { return ExplosionTemplate(s, r, "Large explosion", true); }},
+      {"lightning", [](Scene& s, GameObject* r) { return LightningTemplate(s, r); }},
+      {"blackhole", [](Scene& s, GameObject* r) { return BlackHoleTemplate(s, r); }},
+      {"tornado", [](Scene& s, GameObject* r) { return TornadoTemplate(s, r); }},
+  };
+  return b;
+}
+
+
+// ---- content ----
+
+struct Loaded {
+  std::shared_ptr<std::vector<std::unique_ptr<Gun>>> guns = std::make_shared<std::vector<std::unique_ptr<Gun>>>();
+  std::vector<std::unique_ptr<SpecialDeal>> deals;
+  std::string barrelWeapon;
+  std::vector<glm::vec3> barrels;
+};
+
+GameObject* BuildTemplate(Scene& s, GameObject* root, const std::string& name, JsonReader& r, const std::string& where) {
+  if (name.empty()) return nullptr;
+  auto it = Builders().find(name);
+  if (it == Builders().end()) {
+    r.Fail(where, "unknown template \"" + name + "\"");
+    return nullptr;
+  }
+  return it->second(s, root);
+}
+
+bool LoadArmoury(Scene& s, GameObject* templates, const std::string& path, Loaded& out, std::string& error) {
+  nlohmann::json doc;
+  if (!LoadJsonFile(path, doc, error)) return false;
+  JsonReader r(path);
+  const nlohmann::json* guns = r.Array(doc, "guns", "armoury");
+  if (guns) {
+    for (size_t i = 0; i < guns->size(); ++i) {
+      const nlohmann::json& j = (*guns)[i];
+      const std::string where = "guns[" + std::to_string(i) + "]";
+      if (!j.is_object()) {
+        r.Fail(where, "not an object");
+        continue;
+      }
+      auto g = std::make_unique<Gun>();
+      g->goodsName = r.String(j, "goodsName", where);
+      const std::string type = r.String(j, "type", where);
+      if (!type.empty() && !Gun::TypeFromName(type, g->type)) r.Fail(where, "unknown type \"" + type + "\"");
+      g->radius = r.Int(j, "radius", where, 20, true);
+      g->force = r.Int(j, "force", where, 100, true);
+      g->duration = r.Int(j, "duration", where, 20, true);
+      g->firepower = r.Int(j, "firepower", where, 30, true);
+      g->preoceduralExplosion = r.Bool(j, "preoceduralExplosion", where, false);
+      g->affectedByTimer = r.Bool(j, "affectedByTimer", where, false);
+      g->isDefault = r.Bool(j, "isDefault", where, false);
+      g->description = r.String(j, "description", where);
+      g->descriptionRU = r.String(j, "descriptionRU", where);
+      g->descriptionCN = r.String(j, "descriptionCN", where);
+      if (j.contains("unlockKeys")) {
+        if (const nlohmann::json* keys = r.Array(j, "unlockKeys", where))
+          for (const auto& k : *keys) {
+            if (k.is_string())
+              g->unlockKeys.push_back(k.get<std::string>());
+            else
+              r.Fail(where + ".unlockKeys", "not a string");
+          }
+      }
+      if (g->radius < 0 || g->duration < 0) r.Fail(where, "radius and duration must not be negative");
+      GameObject* place = BuildTemplate(s, templates, r.String(j, "template", where), r, where + ".template");
+      GameObject* expl = BuildTemplate(s, templates, r.String(j, "explosion", where, "", false), r, where + ".explosion");
+      GameObject* split = BuildTemplate(s, templates, r.String(j, "split", where, "", false), r, where + ".split");
+      GameObject* broken = BuildTemplate(s, templates, r.String(j, "broken", where, "", false), r, where + ".broken");
+      Gun* gun = g.get();
+      if (place) {
+        place->name = g->goodsName;
+        if (auto* m = place->GetComponent<Missile>()) {
+          if (j.contains("missile")) {
+            const nlohmann::json& mj = j["missile"];
+            const std::string mt = r.String(mj, "type", where + ".missile");
+            const char* names[] = {"Stright", "OneShot", "FallFly", "Fireworks"};
+            bool found = false;
+            for (int t = 0; t < 4; ++t)
+              if (mt == names[t]) {
+                m->type = static_cast<Missile::ChargeType>(t);
+                found = true;
+              }
+            if (!found) r.Fail(where + ".missile", "unknown flight type \"" + mt + "\"");
+            m->speed = r.Float(mj, "speed", where + ".missile", 10);
+          }
+        }
+        if (auto* c = place->GetComponent<Cascade>()) {
+          c->gun = gun;
+          if (j.contains("cascade")) c->splitAmount = r.Int(j["cascade"], "splitAmount", where + ".cascade", 6);
+        }
+        if (auto* b = place->GetComponent<Barrel>()) {
+          b->gun = gun;
+          b->radius = gun->radius;
+        }
+      }
+      if (split)
+        if (auto* c = split->GetComponent<Cascade>()) c->gun = gun;
+      g->placePrefab = place;
+      g->explosionPrefab = expl;
+      g->splitExplosionPrefab = split;
+      g->brokenPrefab = broken;
+      out.guns->push_back(std::move(g));
+    }
+  }
+  if (doc.contains("deals"))
+    if (const nlohmann::json* deals = r.Array(doc, "deals", "armoury"))
+      for (size_t i = 0; i < deals->size(); ++i) {
+        const std::string where = "deals[" + std::to_string(i) + "]";
+        auto d = std::make_unique<SpecialDeal>();
+        d->goodsName = r.String((*deals)[i], "goodsName", where);
+        d->bundleName = r.String((*deals)[i], "bundleName", where);
+        d->unlockKey = r.String((*deals)[i], "unlockKey", where);
+        out.deals.push_back(std::move(d));
+      }
+  out.barrelWeapon = r.String(doc, "barrelWeapon", "armoury", "", false);
+  if (doc.contains("barrels"))
+    if (const nlohmann::json* bs = r.Array(doc, "barrels", "armoury"))
+      for (size_t i = 0; i < bs->size(); ++i) {
+        const auto& b = (*bs)[i];
+        if (!b.is_array() || b.size() != 3 || !b[0].is_number() || !b[1].is_number() || !b[2].is_number()) {
+          r.Fail("barrels[" + std::to_string(i) + "]", "expected [x, y, z]");
+          continue;
+        }
+        out.barrels.emplace_back(b[0].get<float>(), b[1].get<float>(), b[2].get<float>());
+      }
+  if (out.guns->empty()) r.Fail("guns", "the armoury has no weapons");
+  if (!r.ok()) {
+    error = r.error();
+    return false;
+  }
+  return true;
+}
+
+// Barrel positions and weapon kept for PlaceBarrels (the map may be rebuilt later).
+struct BarrelPlan {
+  Gun* gun = nullptr;
+  std::vector<glm::vec3> positions;
+};
+BarrelPlan& Plan() {
+  static BarrelPlan p;
+  return p;
+}
+
+std::vector<std::unique_ptr<SpecialDeal>>& Deals() {
+  static std::vector<std::unique_ptr<SpecialDeal>> d;
+  return d;
+}
+
+// ---- HUD ----
+
+BasicLabel* HudLabel(Scene& s, GameObject* parent, const char* name, glm::vec2 anchor, glm::vec2 size, glm::vec2 pos,
+                     float fontSize, const std::string& text, glm::vec4 color = {1, 1, 1, 1}) {
+  GameObject* go = s.CreateObject(name, parent);
+  go->AddComponent<RectTransform>()->Place(anchor, size, pos);
+  auto* l = go->AddComponent<BasicLabel>();
+  l->fontSize = fontSize;
+  l->alignment = HAlign::Center;
+  l->verticalAlignment = VAlign::Middle;
+  l->color = color;
+  l->wrap = false;
+  l->outline.width = 2;
+  l->SetText(text);
+  return l;
+}
+
+Button* HudButton(GameObject* parent, const char* name, const char* text, glm::vec2 anchor, glm::vec2 size, glm::vec2 pos,
+                  glm::vec4 color) {
+  Button* b = UI::CreateButton(parent, name, text, color);
+  b->GetComponent<RectTransform>()->Place(anchor, size, pos);
+  return b;
+}
+
+GameObject* BuildPanel(Scene& s, TimerController* tc, qorm::TimerClock* clock, PlayerShooting* shooting) {
+  GameObject* canvasObj = s.CreateObject("Weapons HUD");
+  canvasObj->AddComponent<RectTransform>();
+  auto* canvas = canvasObj->AddComponent<Canvas>();
+  canvas->referenceResolution = {1920, 1080};
+  canvas->matchWidthOrHeight = 0.5f;
+  // The selected weapon, bottom centre.
+  Image* wpanel = UI::CreatePanel(canvasObj, "Weapon", {0.07f, 0.09f, 0.13f, 0.62f}, 18);
+  wpanel->GetComponent<RectTransform>()->Place({0.5f, 0}, {640, 70}, {0, 24});
+  wpanel->raycastTarget = false;
+  shooting->weaponNameT = HudLabel(s, wpanel->gameObject(), "Name", {0.5f, 0.5f}, {620, 60}, {0, 0}, 34, "", {1, 0.9f, 0.55f, 1});
+  // The detonation timer, bottom right: - value + and the start button above.
+  Image* tpanel = UI::CreatePanel(canvasObj, "Timer", {0.07f, 0.09f, 0.13f, 0.62f}, 18);
+  tpanel->GetComponent<RectTransform>()->Place({1, 0}, {380, 90}, {-24, 24});
+  HudLabel(s, tpanel->gameObject(), "Caption", {0.5f, 1}, {200, 26}, {0, -4}, 20, "DELAY", {0.75f, 0.82f, 0.92f, 1});
+  tc->_timerT = HudLabel(s, tpanel->gameObject(), "Value", {0.5f, 0.5f}, {160, 50}, {0, -8}, 38, "0s");
+  HudButton(tpanel->gameObject(), "Reduce", "-", {0, 0.5f}, {90, 66}, {12, 0}, {0.3f, 0.4f, 0.55f, 1})
+      ->onClick.AddListener([] { if (TimerController::Instance) TimerController::Instance->ReduceTimer(); });
+  HudButton(tpanel->gameObject(), "Increase", "+", {1, 0.5f}, {90, 66}, {-12, 0}, {0.3f, 0.4f, 0.55f, 1})
+      ->onClick.AddListener([] { if (TimerController::Instance) TimerController::Instance->IncreaseTimer(); });
+  GameObject* startObj = UI::CreateObject("Start timer", canvasObj);
+  startObj->GetComponent<RectTransform>()->Place({1, 0}, {380, 80}, {-24, 126});
+  auto* start = startObj->AddComponent<AnimatedContainer>();
+  Button* sb = HudButton(startObj, "Start", "START", {0.5f, 0.5f}, {380, 80}, {0, 0}, {0.9f, 0.35f, 0.2f, 1});
+  sb->onClick.AddListener([] { WeaponsScenario::TimerStart(); });
+  tc->_startTimerBtn = start;
+  // The stopwatch, top right; its panel is shown while it runs.
+  Image* cpanel = UI::CreatePanel(canvasObj, "Stopwatch", {0.07f, 0.09f, 0.13f, 0.62f}, 18);
+  cpanel->GetComponent<RectTransform>()->Place({1, 1}, {240, 80}, {-24, -24});
+  cpanel->raycastTarget = false;
+  clock->timerT = HudLabel(s, cpanel->gameObject(), "Time", {0.5f, 0.5f}, {220, 70}, {0, 0}, 44, "00:00", {1, 0.84f, 0.3f, 1});
+  cpanel->gameObject()->SetActive(false);
+  return canvasObj;
+}
+
+void ReplaceBreakSounds(Scene& s, GameObject* templates, SoundManager* sm) {
+  const char* kinds[4] = {"glass_break", "stone_break", "metal_break", "wood_break"};
+  Ref<GameObject>* slots[4] = {&sm->glassBreakPrefab, &sm->stoneBreakPrefab, &sm->metalBreakPrefab, &sm->woodBreakPrefab};
+  for (int i = 0; i < 4; ++i) {
+    GameObject* so = s.CreateObject(kinds[i], templates);
+    auto* src = so->AddComponent<AudioSource>();
+    src->clip = ProceduralSounds::Get(kinds[i]);
+    src->playOnAwake = false;
+    src->spatialBlend = 1;
+    src->minDistance = 4;
+    src->maxDistance = 60;
+    so->AddComponent<VolumeController>()->type = 1;
+    *slots[i] = so;
+  }
+}
+
+}  // namespace
+
+int PlaceBarrels(Scene& scene) {
+  BarrelPlan& p = Plan();
+  if (!p.gun || !p.gun->placePrefab) return 0;
+  GameObject* root = MapManager::instance ? MapManager::instance->GetMapTransform() : nullptr;
+  int n = 0;
+  for (const glm::vec3& pos : p.positions) {
+    scene.Instantiate(p.gun->placePrefab.Get(), pos, glm::quat(1, 0, 0, 0), root);
+    ++n;
+  }
+  return n;
+}
+
+bool SetUpWeapons(Scene& scene, GameWorld& world, const GameWorldOptions& options, std::string& error, WeaponsWorld* out) {
+  GameObject* templates = scene.CreateObject("Weapon templates");
+  templates->MarkAsPrefab();
+  Loaded loaded;
+  if (!LoadArmoury(scene, templates, options.contentDir + "/weapons/armoury.json", loaded, error)) {
+    scene.DestroyImmediate(templates);
+    return false;
+  }
+  GameObject* root = scene.CreateObject("Weapons");
+  root->SetActive(false);  // scene data first, then the components wake up
+  auto* weaponry = root->AddComponent<Weaponry>();
+  weaponry->storage = loaded.guns;
+  for (auto& g : *loaded.guns) weaponry->guns.push_back(g.get());
+  auto* manager = root->AddComponent<ExplosionManager>();
+  auto* clock = root->AddComponent<qorm::TimerClock>();
+  auto* timer = root->AddComponent<TimerController>();
+  timer->TimerClock = clock;
+  auto* shooting = root->AddComponent<PlayerShooting>();
+  GameObject* panel = nullptr;
+  if (options.hud) panel = BuildPanel(scene, timer, clock, shooting);
+  root->SetActive(true);
+  for (auto& d : loaded.deals) d->LoadDeal();
+  Deals() = std::move(loaded.deals);
+  if (options.effects && world.sound) {
+    ReplaceBreakSounds(scene, templates, world.sound);
+    GameObject* music = scene.CreateObject("Music", world.managers);
+    auto* src = music->AddComponent<AudioSource>();
+    src->clip = ProceduralSounds::Get("music_loop");
+    src->loop = true;
+    src->playOnAwake = false;
+    world.sound->musSource = src;
+    world.sound->SetNewMusVolume(world.sound->Musvolume);
+  }
+  Plan().gun = nullptr;
+  Plan().positions = loaded.barrels;
+  if (!loaded.barrelWeapon.empty()) {
+    const int id = weaponry->FindGun(loaded.barrelWeapon);
+    if (id < 0) {
+      error = options.contentDir + "/weapons/armoury.json: barrelWeapon: no weapon \"" + loaded.barrelWeapon + "\"";
+      return false;
+    }
+    Plan().gun = weaponry->guns[static_cast<size_t>(id)];
+  }
+  const int barrels = options.startMap.empty() ? 0 : PlaceBarrels(scene);
+  Log::Info("Weapons: ", weaponry->guns.size(), " weapons, ", barrels, " barrels");
+  if (out) *out = {root, weaponry, manager, timer, shooting, panel, barrels};
+  return true;
+}
+
+namespace WeaponsScenario {
+
+namespace {
+Counters& Base() {
+  static Counters c;
+  return c;
+}
+Counters Raw() {
+  Counters c;
+  c.shotsFired = PlayerShooting::shotsFired;
+  c.shotsRefused = PlayerShooting::shotsRefused;
+  if (ExplosionManager* m = ExplosionManager::instance) {
+    c.explosionRequests = m->requests;
+    c.merges = m->merges;
+    c.breakersSpawned = m->breakersSpawned;
+    c.shake = m->_shakeness;
+  }
+  c.breakersFired = Breaker::fired;
+  c.detonations = Charge::detonations;
+  if (SoundManager* s = SoundManager::instance) {
+    c.playingSounds = s->PlayingCount();
+    c.peakSounds = s->peakPlaying;
+  }
+  if (VFXManager* v = VFXManager::instance) {
+    c.visualsApproved = v->visualsApproved;
+    c.visualsDropped = v->visualsDropped;
+  }
+  return c;
+}
+}  // namespace
+
+int FindWeapon(const std::string& nameOrType) { return Weaponry::instance ? Weaponry::instance->FindGun(nameOrType) : -1; }
+
+bool Select(int weaponId) { return PlayerShooting::instance && PlayerShooting::instance->SelectGun(weaponId); }
+
+bool FireOnce() { return PlayerShooting::instance && PlayerShooting::instance->Shoot(); }
+
+void TimerIncrease() {
+  if (TimerController::Instance) TimerController::Instance->IncreaseTimer();
+}
+
+void TimerReduce() {
+  if (TimerController::Instance) TimerController::Instance->ReduceTimer();
+}
+
+void TimerStart() {
+  TimerController* tc = TimerController::Instance;
+  if (!tc) return;
+  if (qorm::TimerClock* clock = tc->TimerClock.Get())
+    if (!clock->IsOn()) clock->StartTimer();
+  tc->StartTimer();
+}
+
+Counters GetCounters() {
+  Counters r = Raw();
+  const Counters& b = Base();
+  r.shotsFired -= b.shotsFired;
+  r.shotsRefused -= b.shotsRefused;
+  r.explosionRequests -= b.explosionRequests;
+  r.merges -= b.merges;
+  r.breakersSpawned -= b.breakersSpawned;
+  r.breakersFired -= b.breakersFired;
+  r.detonations -= b.detonations;
+  r.visualsApproved -= b.visualsApproved;
+  r.visualsDropped -= b.visualsDropped;
+  return r;
+}
+
+void ResetCounters() {
+  Base() = Raw();
+  if (SoundManager* s = SoundManager::instance) s->peakPlaying = s->PlayingCount();
+}
+
+}  // namespace WeaponsScenario
+
+}  // namespace qorm
