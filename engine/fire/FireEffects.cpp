@@ -22,10 +22,10 @@ float SizeOf(const glm::vec3& half) { return std::clamp(std::max({half.x, half.y
 void SetupFlames(ParticleSystem& ps, const glm::vec3& half) {
   const float s = SizeOf(half), tall = std::sqrt(s);
   ps.shape = ParticleShape::Cone;
-  ps.angle = 18.0f;
+  ps.angle = 14.0f;
   ps.radius = 0.9f * std::max(half.x, half.z);
-  ps.startLifetime = {0.45f * tall, 0.85f * tall};
-  ps.startSpeed = {0.5f * tall, 1.0f * tall};
+  ps.startLifetime = {0.5f * tall, 0.95f * tall};
+  ps.startSpeed = {0.6f * tall, 1.1f * tall};
   ps.startSize = {0.45f * s, 0.75f * s};
   // Hot gas speeds up as it rises, whichever way the body tumbles.
   ps.gravityModifier = -0.12f;
