@@ -85,8 +85,10 @@ float SoundManager::SoundApprove(VolumeController* vol) {
   }
   fxSounds.push_back(vol);
   vol->listed_ = true;
+  if (vol->type == 0) peakLoud = std::max(peakLoud, LoudCount(0) + (g >= 0.5f ? 1 : 0));
   ++soundsApproved;
   peakPlaying = std::max(peakPlaying, static_cast<int>(fxSounds.size()));
+  if (vol->type < 4) peakPlayingOfKind[vol->type] = std::max(peakPlayingOfKind[vol->type], PlayingCount(vol->type));
   return g;
 }
 
@@ -99,6 +101,14 @@ void SoundManager::RemoveFXSound(VolumeController* vol) {
     }
 }
 
+int SoundManager::LoudCount(int kind) const {
+  int n = 0;
+  for (const Ref<VolumeController>& r : fxSounds)
+    if (VolumeController* v = r.Get())
+      if ((kind < 0 || v->type == kind) && v->lastMult > 0 && v->volume() >= 0.5f * v->lastMult) ++n;
+  return n;
+}
+
 void SoundManager::ClearSounds() {
   Scene* s = gameObject()->scene();
   for (Ref<VolumeController>& r : fxSounds)
@@ -109,10 +119,10 @@ void SoundManager::ClearSounds() {
   fxSounds.clear();
 }
 
-int SoundManager::PlayingCount() const {
+int SoundManager::PlayingCount(int kind) const {
   int n = 0;
   for (const Ref<VolumeController>& r : fxSounds)
-    if (r) ++n;
+    if (r && (kind < 0 || r->type == kind)) ++n;
   return n;
 }
 

@@ -29,6 +29,8 @@ class SoundManager : public Component {
   // Mixing counters (scenarios, tests, benchmarks).
   int soundsApproved = 0, soundsAbsorbed = 0, soundsDropped = 0;
   int peakPlaying = 0;
+  int peakPlayingOfKind[4] = {0, 0, 0, 0};  // kinds 0 (explosions) to 3
+  int peakLoud = 0;                          // most loud explosion sounds at once
 
   ~SoundManager() override;
   void Awake() override;
@@ -44,7 +46,9 @@ class SoundManager : public Component {
   void RemoveFXSound(VolumeController* vol);
   void ClearSounds();
   // Listed effect sounds still alive (each one is playing or about to).
-  int PlayingCount() const;
+  int PlayingCount(int kind = -1) const;
+  // Listed sounds still at half their full volume or more (what the ear picks out).
+  int LoudCount(int kind = -1) const;
 
  private:
   void PlayBreak(const Ref<GameObject>& prefab, const glm::vec3& pos);

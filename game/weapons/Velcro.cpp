@@ -36,9 +36,13 @@ Routine Velcro::Starter() {
 }
 
 void Velcro::OnCollisionEnter(const Collision& collision) {
-  if (!(force > 0) || !collision.rigidbody) return;
+  if (!(force > 0)) return;
+  // The other side's body; a collider can report none while its body is being re-added.
+  Rigidbody* other = collision.rigidbody;
+  if (!other && collision.gameObject) other = collision.gameObject->GetComponentInParent<Rigidbody>();
+  if (!other || other == rb.Get()) return;
   auto* j = gameObject()->AddComponent<FixedJoint>();
-  j->SetConnectedBody(collision.rigidbody);
+  j->SetConnectedBody(other);
   j->SetBreakForce(force * 25);
   j->SetBreakTorque(force * 25);
   force = 0;

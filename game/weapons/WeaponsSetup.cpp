@@ -176,7 +176,7 @@ GameObject* ExplosionTemplate(Scene& s, GameObject* root, const char* name, bool
   src->playOnAwake = false;
   src->spatialBlend = 1;
   src->minDistance = large ? 10.0f : 6.0f;
-  src->maxDistance = large ? 120.0f : 80.0f;
+  src->maxDistance = large ? 60.0f : 40.0f;
   auto* vc = snd->AddComponent<VolumeController>();
   vc->type = 0;
   vc->randomClips = {ProceduralSounds::Get(large ? "explosion_large" : "explosion_small")};
@@ -746,6 +746,9 @@ Counters Raw() {
   if (SoundManager* s = SoundManager::instance) {
     c.playingSounds = s->PlayingCount();
     c.peakSounds = s->peakPlaying;
+    c.playingExplosionSounds = s->PlayingCount(0);
+    c.peakExplosionSounds = s->peakPlayingOfKind[0];
+    c.peakLoudSounds = s->peakLoud;
   }
   if (VFXManager* v = VFXManager::instance) {
     c.visualsApproved = v->visualsApproved;
@@ -794,7 +797,11 @@ Counters GetCounters() {
 
 void ResetCounters() {
   Base() = Raw();
-  if (SoundManager* s = SoundManager::instance) s->peakPlaying = s->PlayingCount();
+  if (SoundManager* s = SoundManager::instance) {
+    s->peakPlaying = s->PlayingCount();
+    for (int k = 0; k < 4; ++k) s->peakPlayingOfKind[k] = s->PlayingCount(k);
+    s->peakLoud = s->LoudCount(0);
+  }
 }
 
 }  // namespace WeaponsScenario

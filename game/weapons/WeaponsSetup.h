@@ -52,7 +52,9 @@ struct Counters {
   int breakersSpawned = 0;   // by the explosion manager
   int breakersFired = 0;     // every damage volume, direct charges included
   int detonations = 0;
-  int playingSounds = 0, peakSounds = 0;
+  int playingSounds = 0, peakSounds = 0;            // every effect sound
+  int playingExplosionSounds = 0, peakExplosionSounds = 0;
+  int peakLoudSounds = 0;  // explosion sounds at half volume or more at once
   int visualsApproved = 0, visualsDropped = 0;
   float shake = 0;
 };

@@ -106,8 +106,9 @@ TEST_F(Manager, ASalvoIntoOneSpotMergesIntoFewerLargerExplosionsAndShakesTheCame
   float shake = 0;
   bool turned = false;
   for (int f = 0; f < 120; ++f) {
-    for (const ExplosionToSpawn& e : m()->explosionsToSpawn) largest = std::max(largest, e.radius);
     Frames(1);
+    for (const Ref<Breaker>& b : m()->breakers)
+      if (b) largest = std::max(largest, b->radius);
     shake = std::max(shake, m()->_shakeness);
     turned |= std::fabs(glm::dot(camera()->transform().rotation(), before)) < 0.99999f;
   }

@@ -32,7 +32,7 @@ TEST_F(Special, FlightModesLeaveAsTheirKindSays) {
     EXPECT_EQ(m->type, c.type);
     auto* ch = go->AddComponent<Charge>();
     ch->Initialize(g);
-    Frames(1);
+    Frames(6);
     EXPECT_FLOAT_EQ(ch->detonationForce, 2) << "flying weapons go off on almost any contact";
     const glm::vec3 v = go->GetComponent<Rigidbody>()->velocity();
     EXPECT_GT(v.z, 0) << c.weapon;
@@ -51,7 +51,7 @@ TEST_F(Special, LightningStrikesTheHighestSurfaceAndRisesToTheClouds) {
   Block("Cube", "Stone", {0, 1.5f, 0});
   Arm();
   Gun* g = GunOf("Lightning");
-  GameObject* rod = scene.Instantiate(g->placePrefab.Get(), {0.2f, 0.6f, -0.6f}, glm::quat(1, 0, 0, 0));
+  GameObject* rod = scene.Instantiate(g->placePrefab.Get(), {0.2f, 2.1f, 0.1f}, glm::quat(1, 0, 0, 0));
   auto* ch = rod->AddComponent<Charge>();
   ch->Initialize(g);
   glm::vec3 p = rod->transform().position();
