@@ -51,8 +51,9 @@ class Collider : public Component {
   friend struct detail::WorldImpl;
   friend class PhysicsWorld;
   friend class Rigidbody;
-  // Makes the Bullet shape for the given world scale (unscaled centre is applied by the caller).
-  virtual void* MakeShape(const glm::vec3& scale) const = 0;
+  // The Bullet shape for the given world scale (the centre is applied by the caller). Shapes may
+  // be shared between colliders with the same data.
+  virtual std::shared_ptr<void> MakeShape(const glm::vec3& scale) const = 0;
   virtual float Volume(const glm::vec3& scale) const = 0;
   void Touch();  // shape changed: rebuild before the next step
 
@@ -71,7 +72,7 @@ class BoxCollider : public Collider {
   void SetSize(const glm::vec3& s);
 
  protected:
-  void* MakeShape(const glm::vec3& scale) const override;
+  std::shared_ptr<void> MakeShape(const glm::vec3& scale) const override;
   float Volume(const glm::vec3& scale) const override;
 
  private:
@@ -85,7 +86,7 @@ class SphereCollider : public Collider {
   void SetRadius(float r);
 
  protected:
-  void* MakeShape(const glm::vec3& scale) const override;
+  std::shared_ptr<void> MakeShape(const glm::vec3& scale) const override;
   float Volume(const glm::vec3& scale) const override;
 
  private:
@@ -103,7 +104,7 @@ class CapsuleCollider : public Collider {
   void SetDirection(int axis);
 
  protected:
-  void* MakeShape(const glm::vec3& scale) const override;
+  std::shared_ptr<void> MakeShape(const glm::vec3& scale) const override;
   float Volume(const glm::vec3& scale) const override;
 
  private:
@@ -140,7 +141,7 @@ class MeshCollider : public Collider {
   bool convex = true;  // only convex meshes are simulated
 
  protected:
-  void* MakeShape(const glm::vec3& scale) const override;
+  std::shared_ptr<void> MakeShape(const glm::vec3& scale) const override;
   float Volume(const glm::vec3& scale) const override;
 
  private:

@@ -16,7 +16,7 @@ using namespace detail;
 
 // ---- Rigidbody --------------------------------------------------------------------------------
 
-Rigidbody::Rigidbody() = default;
+Rigidbody::Rigidbody() : impl_(std::make_unique<BodyImpl>(this)) {}
 Rigidbody::Rigidbody(const Rigidbody& o)
     : Component(o),
       interpolate(o.interpolate),
@@ -28,10 +28,14 @@ Rigidbody::Rigidbody(const Rigidbody& o)
       ccd_(o.ccd_),
       solverIterations_(o.solverIterations_),
       customCom_(o.customCom_),
-      customComLocal_(o.customComLocal_) {}
+      customComLocal_(o.customComLocal_),
+      impl_(std::make_unique<BodyImpl>(this)) {}
 Rigidbody::~Rigidbody() {
-  if (impl_ && impl_->inWorld)
-    if (WorldImpl* w = WorldFor(this, impl_->worldId)) w->DisableBody(this);
+  if (!impl_ || !gameObject()) return;
+  if (WorldImpl* w = WorldFor(this, impl_->worldId)) w->DisableBody(this);
+  // Our Bullet objects may still wait in the world's removal batch.
+  if (impl_->pendingRemoval)
+    if (PhysicsWorld* pw = PhysicsWorld::Of(gameObject()->scene())) pw->impl().FlushRemovals();
 }
 
 void Rigidbody::OnEnable() {
@@ -58,7 +62,7 @@ bool Rigidbody::Ready() const {
   if (!impl_) return false;
   WorldImpl* w = WorldFor(this, impl_->worldId);
   if (w) w->Flush();
-  return impl_->body != nullptr;
+  return impl_->built;
 }
 
 void Rigidbody::ApplyFlags() {
@@ -286,12 +290,19 @@ void Rigidbody::MoveRotation(const glm::quat& q) {
 
 // ---- Collider ---------------------------------------------------------------------------------
 
-Collider::Collider() = default;
+Collider::Collider() : impl_(std::make_unique<ColliderImpl>(this)) {}
 Collider::Collider(const Collider& o)
-    : Component(o), isTrigger_(o.isTrigger_), center_(o.center_), friction_(o.friction_), bounciness_(o.bounciness_) {}
+    : Component(o),
+      isTrigger_(o.isTrigger_),
+      center_(o.center_),
+      friction_(o.friction_),
+      bounciness_(o.bounciness_),
+      impl_(std::make_unique<ColliderImpl>(this)) {}
 Collider::~Collider() {
-  if (impl_ && impl_->worldId)
-    if (WorldImpl* w = WorldFor(this, impl_->worldId)) w->DisableCollider(this);
+  if (!impl_ || !gameObject()) return;
+  if (WorldImpl* w = WorldFor(this, impl_->worldId)) w->DisableCollider(this);
+  // A body may still use our shape, or our object may wait in the removal batch.
+  if (PhysicsWorld* pw = PhysicsWorld::Of(gameObject()->scene())) pw->impl().FlushRemovals();
 }
 
 void Collider::OnEnable() {
@@ -365,9 +376,9 @@ void BoxCollider::SetSize(const glm::vec3& s) {
   size_ = s;
   Touch();
 }
-void* BoxCollider::MakeShape(const glm::vec3& scale) const {
+std::shared_ptr<void> BoxCollider::MakeShape(const glm::vec3& scale) const {
   const glm::vec3 half = glm::max(glm::abs(size_ * scale) * 0.5f, glm::vec3(1e-3f));
-  return new btBoxShape(ToBt(half));
+  return std::shared_ptr<btCollisionShape>(new btBoxShape(ToBt(half)));
 }
 float BoxCollider::Volume(const glm::vec3& scale) const {
   const glm::vec3 s = glm::abs(size_ * scale);
@@ -378,9 +389,10 @@ void SphereCollider::SetRadius(float r) {
   radius_ = r;
   Touch();
 }
-void* SphereCollider::MakeShape(const glm::vec3& scale) const {
+std::shared_ptr<void> SphereCollider::MakeShape(const glm::vec3& scale) const {
   const glm::vec3 a = glm::abs(scale);
-  return new btSphereShape(std::max(1e-3f, radius_ * std::max(a.x, std::max(a.y, a.z))));
+  const float r = std::max(1e-3f, radius_ * std::max(a.x, std::max(a.y, a.z)));
+  return std::shared_ptr<btCollisionShape>(new btSphereShape(r));
 }
 float SphereCollider::Volume(const glm::vec3& scale) const {
   const glm::vec3 a = glm::abs(scale);
@@ -400,16 +412,16 @@ void CapsuleCollider::SetDirection(int axis) {
   direction_ = std::clamp(axis, 0, 2);
   Touch();
 }
-void* CapsuleCollider::MakeShape(const glm::vec3& scale) const {
+std::shared_ptr<void> CapsuleCollider::MakeShape(const glm::vec3& scale) const {
   const glm::vec3 a = glm::abs(scale);
   const int ax = direction_;
   const float along = a[ax];
   const float across = std::max(a[(ax + 1) % 3], a[(ax + 2) % 3]);
   const float r = std::max(1e-3f, radius_ * across);
   const float h = std::max(0.0f, height_ * along - 2 * r);
-  if (ax == 0) return new btCapsuleShapeX(r, h);
-  if (ax == 2) return new btCapsuleShapeZ(r, h);
-  return new btCapsuleShape(r, h);
+  if (ax == 0) return std::shared_ptr<btCollisionShape>(new btCapsuleShapeX(r, h));
+  if (ax == 2) return std::shared_ptr<btCollisionShape>(new btCapsuleShapeZ(r, h));
+  return std::shared_ptr<btCollisionShape>(new btCapsuleShape(r, h));
 }
 float CapsuleCollider::Volume(const glm::vec3& scale) const {
   const glm::vec3 a = glm::abs(scale);
@@ -489,7 +501,7 @@ void MeshCollider::SetHull(std::shared_ptr<const ConvexHull> hull) {
   Touch();
 }
 
-void* MeshCollider::MakeShape(const glm::vec3& scale) const {
+std::shared_ptr<void> MeshCollider::MakeShape(const glm::vec3& scale) const {
   if (!hull_ || hull_->points().empty()) {
     Log::Warning("MeshCollider: no hull on '", gameObject() ? gameObject()->name : "?", "'");
     return nullptr;
@@ -502,11 +514,17 @@ void* MeshCollider::MakeShape(const glm::vec3& scale) const {
     margin = w->hullMargin();
   }
   if (auto reduced = hull_->Reduced(limit)) h = reduced.get();  // cached inside hull_, outlives us
-  // Points stay in the shared hull; each shape only carries its own scale.
-  auto& pts = const_cast<btAlignedObjectArray<btVector3>&>(h->data().points);
-  auto* shape = new btConvexPointCloudShape(&pts[0], pts.size(), ToBt(scale), false);
+  // Points stay in the shared hull; copies of a piece at the same scale share one shape.
+  const HullData& data = h->data();
+  for (auto& cached : data.shapes)
+    if (cached.scale == scale && cached.margin == margin)
+      if (auto shape = cached.shape.lock()) return shape;
+  auto& pts = const_cast<btAlignedObjectArray<btVector3>&>(data.points);
+  auto shape = std::make_shared<btConvexPointCloudShape>(&pts[0], pts.size(), ToBt(scale), false);
   shape->setMargin(margin);
   shape->recalcLocalAabb();
+  std::erase_if(data.shapes, [](const HullData::CachedShape& c) { return c.shape.expired(); });
+  data.shapes.push_back({scale, margin, shape});
   return shape;
 }
 

@@ -29,6 +29,9 @@ T* Resolve(HandleId h) {
   return static_cast<T*>(HandleTable::Resolve(h));
 }
 
+// Marks we keep in btPersistentManifold::m_companionIdA.
+constexpr int kManifoldTouching = 0x51a7, kManifoldTrigger = 0x7a16;
+
 uint64_t PairKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); }
 
 bool IsTriggerObject(const btCollisionObject* o) {
@@ -120,6 +123,46 @@ WorldImpl::~WorldImpl() {
   while (!joints.empty()) RemoveJointFromBullet(joints.back());
   while (!bodies.empty()) RemoveBodyFromBullet(bodies.back());
   while (!objColliders.empty()) RemoveObjectFromBullet(objColliders.back());
+  FlushRemovals();
+}
+
+void DynamicsWorld::RemoveMany(std::vector<btCollisionObject*>& objects, PairCache& cache, btDispatcher* dispatcher) {
+  std::vector<btBroadphaseProxy*> proxies;
+  proxies.reserve(objects.size());
+  for (btCollisionObject* o : objects)
+    if (o->getBroadphaseHandle()) proxies.push_back(o->getBroadphaseHandle());
+  std::sort(proxies.begin(), proxies.end());
+  auto leaving = [&](btBroadphaseProxy* p) { return std::binary_search(proxies.begin(), proxies.end(), p); };
+  // Their pairs, in one pass over the cache.
+  std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> pairs;
+  btBroadphasePairArray& all = cache.getOverlappingPairArray();
+  for (int i = 0; i < all.size(); ++i)
+    if (leaving(all[i].m_pProxy0) || leaving(all[i].m_pProxy1)) pairs.emplace_back(all[i].m_pProxy0, all[i].m_pProxy1);
+  for (auto& [a, b] : pairs) cache.removeOverlappingPair(a, b, dispatcher);
+  // Dynamic bodies, in one pass over Bullet's list.
+  for (btCollisionObject* o : objects) o->setUserIndex2(1);
+  int w = 0;
+  for (int r = 0; r < m_nonStaticRigidBodies.size(); ++r)
+    if (m_nonStaticRigidBodies[r]->getUserIndex2() != 1) m_nonStaticRigidBodies[w++] = m_nonStaticRigidBodies[r];
+  m_nonStaticRigidBodies.resize(w);
+  cache.skipProxyScans = true;
+  for (btCollisionObject* o : objects) {
+    o->setUserIndex2(0);
+    btCollisionWorld::removeCollisionObject(o);
+  }
+  cache.skipProxyScans = false;
+}
+
+void WorldImpl::FlushRemovals() {
+  if (pendingRemoval.empty()) return;
+  world.RemoveMany(pendingRemoval, pairCache, &dispatcher);
+  for (btCollisionObject* o : pendingRemoval) {
+    if (o->getUserIndex() == kOwnerBody)
+      static_cast<Rigidbody*>(o->getUserPointer())->impl_->pendingRemoval = false;
+    else if (o->getUserIndex() == kOwnerCollider)
+      static_cast<Collider*>(o->getUserPointer())->impl_->pendingRemoval = false;
+  }
+  pendingRemoval.clear();
 }
 
 btTransform WorldImpl::ObjectPose(const Transform& t) const { return Pose(t.position(), t.rotation()); }
@@ -184,14 +227,21 @@ void WorldImpl::EnableBody(Rigidbody* b) {
   bi->worldId = id;
   bi->nonFinite = false;
   TouchBody(b);
-  // Colliders already in the world below us now belong to this body.
-  std::vector<Collider*> below;
-  b->gameObject()->GetComponentsInChildren<Collider>(below);
-  for (Collider* c : below)
-    if (c->impl_ && c->impl_->worldId == id && c->impl_->body != b) TouchCollider(c);
-  std::vector<FixedJoint*> js = b->gameObject()->GetComponents<FixedJoint>();
-  for (FixedJoint* j : js)
-    if (j->impl_ && j->impl_->worldId == id) TouchJoint(j);
+  // Colliders already in the world on or below us now belong to this body; our joints wait for it.
+  GameObject* go = b->gameObject();
+  for (const auto& comp : go->components()) {
+    if (auto* c = dynamic_cast<Collider*>(comp.get())) {
+      if (c->impl_ && c->impl_->worldId == id && c->impl_->body != b) TouchCollider(c);
+    } else if (auto* j = dynamic_cast<FixedJoint*>(comp.get())) {
+      if (j->impl_ && j->impl_->worldId == id) TouchJoint(j);
+    }
+  }
+  if (go->transform().childCount() > 0) {
+    std::vector<Collider*> below;
+    for (Transform* child : go->transform().children()) child->gameObject()->GetComponentsInChildren<Collider>(below);
+    for (Collider* c : below)
+      if (c->impl_ && c->impl_->worldId == id && c->impl_->body != b) TouchCollider(c);
+  }
 }
 
 void WorldImpl::TouchBody(Rigidbody* b) {
@@ -246,7 +296,12 @@ void WorldImpl::RemoveBodyFromBullet(Rigidbody* b) {
     RemoveJointFromBullet(j);
     if (j->impl_->worldId == id && !j->broken()) TouchJoint(j);
   }
-  world.removeRigidBody(bi->body.get());
+  if (immediate) {
+    world.removeRigidBody(bi->body.get());
+  } else {
+    bi->pendingRemoval = true;
+    pendingRemoval.push_back(bi->body.get());
+  }
   const int i = bi->index;
   bodies[static_cast<size_t>(i)] = bodies.back();
   bodies[static_cast<size_t>(i)]->impl_->index = i;
@@ -270,7 +325,12 @@ void WorldImpl::AddBodyToBullet(Rigidbody* b) {
 void WorldImpl::RemoveObjectFromBullet(Collider* c) {
   ColliderImpl* ci = c->impl_.get();
   if (!ci->objectInWorld) return;
-  world.removeCollisionObject(ci->object.get());
+  if (immediate) {
+    world.removeCollisionObject(ci->object.get());
+  } else {
+    ci->pendingRemoval = true;
+    pendingRemoval.push_back(ci->object.get());
+  }
   const int i = ci->objIndex;
   objColliders[static_cast<size_t>(i)] = objColliders.back();
   objColliders[static_cast<size_t>(i)]->impl_->objIndex = i;
@@ -300,8 +360,10 @@ void WorldImpl::RemoveJointFromBullet(FixedJoint* j) {
 // ---- flush ------------------------------------------------------------------------------------
 
 void WorldImpl::Flush() {
+  FlushRemovals();
   if (dirtyColliders.empty() && dirtyBodies.empty() && dirtyJoints.empty() && !(bodiesAdded && !waitingJoints.empty()))
     return;
+  ++immediate;
   for (size_t i = 0; i < dirtyColliders.size(); ++i) {
     Collider* c = Resolve<Collider>(dirtyColliders[i]);
     if (!c || !c->impl_) continue;
@@ -316,7 +378,10 @@ void WorldImpl::Flush() {
     if (b->impl_->worldId == id) RebuildBody(b);
   }
   dirtyBodies.clear();
-  // Trigger colliders following bodies: place them now the bodies are in.
+  // Bullet's adds in one tight loop: the broadphase tree stays in cache.
+  for (Rigidbody* b : toAdd)
+    if (b->impl_->worldId == id && !b->impl_->inWorld) AddBodyToBullet(b);
+  toAdd.clear();
   if (bodiesAdded && !waitingJoints.empty()) {
     for (HandleId h : waitingJoints) dirtyJoints.push_back(h);
     waitingJoints.clear();
@@ -329,6 +394,7 @@ void WorldImpl::Flush() {
     if (j->impl_->worldId == id && !BuildJoint(j)) waitingJoints.push_back(j->Handle());
   }
   dirtyJoints.clear();
+  --immediate;
 }
 
 void WorldImpl::ResolveCollider(Collider* c) {
@@ -336,7 +402,7 @@ void WorldImpl::ResolveCollider(Collider* c) {
   DetachCollider(c);
   const glm::vec3 scale = c->transform().lossyScale();
   if (!ci->shape || ci->shapeDirty || scale != ci->shapeScale) {
-    ci->shape.reset(static_cast<btCollisionShape*>(c->MakeShape(scale)));
+    ci->shape = std::static_pointer_cast<btCollisionShape>(c->MakeShape(scale));
     ci->shapeScale = scale;
     ci->shapeDirty = false;
     if (!ci->shape) return;  // nothing to simulate (MakeShape logged why)
@@ -369,10 +435,11 @@ void WorldImpl::ResolveCollider(Collider* c) {
   o->forceActivationState(c->isTrigger() ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   const Transform& t = c->transform();
   o->setWorldTransform(ObjectPose(t) * btTransform(btQuaternion::getIdentity(), ToBt(c->center() * scale)));
-  if (rb && rb->impl_->body) {
+  if (rb) {  // a trigger riding on a body never reports the body itself
     o->setIgnoreCollisionCheck(rb->impl_->body.get(), true);
     rb->impl_->body->setIgnoreCollisionCheck(o, true);
   }
+  o->setUserIndex3(static_cast<int>(ci->serial));
   ci->layer = c->gameObject()->layer;
   world.addCollisionObject(o, static_cast<int>(GroupOf(ci->layer)), static_cast<int>(MaskOf(ci->layer)));
   ci->objIndex = static_cast<int>(objColliders.size());
@@ -393,6 +460,10 @@ void WorldImpl::RebuildBody(Rigidbody* b) {
   // Each collider's pose in the body object's (unscaled) frame.
   for (Collider* c : bi->colliders) {
     const Transform& ct = c->transform();
+    if (&ct == &t && c->center() == glm::vec3(0)) {
+      c->impl_->rel = btTransform::getIdentity();
+      continue;
+    }
     const glm::vec3 centre = ct.TransformPoint(c->center());
     c->impl_->rel = Pose(invRot * (centre - bodyPos), invRot * ct.rotation());
   }
@@ -435,15 +506,10 @@ void WorldImpl::RebuildBody(Rigidbody* b) {
   bi->comInv = bi->com.inverse();
   const btTransform pose = Pose(bodyPos, bodyRot) * bi->com;
 
-  if (!bi->body) {
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-    bi->body = std::make_unique<btRigidBody>(info);
-    bi->body->setUserPointer(b);
-    bi->body->setUserIndex(kOwnerBody);
-  } else {
-    bi->body->setCollisionShape(shape);
-  }
   btRigidBody* body = bi->body.get();
+  body->setCollisionShape(shape);
+  body->setUserIndex3(n == 1 && !bi->compoundShape ? static_cast<int>(bi->colliders[0]->impl_->serial) : 0);
+  bi->built = true;
   if (!bi->colliders.empty()) {
     body->setFriction(bi->colliders[0]->friction());
     body->setRestitution(bi->colliders[0]->bounciness());
@@ -466,23 +532,14 @@ void WorldImpl::RebuildBody(Rigidbody* b) {
     body->setDeactivationTime(0);
   }
   bi->kinematicInWorld = kin;
-  body->updateInertiaTensor();
   body->setWorldTransform(pose);
   body->setInterpolationWorldTransform(pose);
   body->setSleepingThresholds(owner->sleepLinearThreshold(), owner->sleepAngularThreshold());
   ApplyBodyFlags(b);
-  AddBodyToBullet(b);
-  // Gravity is set on add; ours may be off.
-  if (!b->useGravity_ || kin) body->setGravity(btVector3(0, 0, 0));
   body->updateInertiaTensor();
+  toAdd.push_back(b);  // added together at the end of the flush
   bi->prev = bi->curr = pose;
   t.hasChanged = false;
-  // Triggers following this body now ignore it.
-  for (Collider* c : objColliders)
-    if (c->impl_->body == b) {
-      c->impl_->object->setIgnoreCollisionCheck(body, true);
-      body->setIgnoreCollisionCheck(c->impl_->object.get(), true);
-    }
 }
 
 void WorldImpl::ApplyBodyFlags(Rigidbody* b) {
@@ -492,7 +549,14 @@ void WorldImpl::ApplyBodyFlags(Rigidbody* b) {
   // Per-step factor 1 / (1 + drag dt), expressed as Bullet's per-second damping.
   auto damping = [dt](float drag) {
     if (drag <= 0) return 0.0f;
-    return std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
+    // Most bodies share a drag value: remember the last answer.
+    static thread_local float lastDrag = -1, lastDt = -1, lastDamping = 0;
+    if (drag != lastDrag || dt != lastDt) {
+      lastDrag = drag;
+      lastDt = dt;
+      lastDamping = std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
+    }
+    return lastDamping;
   };
   body->setDamping(damping(b->drag_), damping(b->angularDrag_));
   int flags = body->getFlags();
@@ -696,34 +760,45 @@ void WorldImpl::PostStep() {
 
 void WorldImpl::ScanPairs() {
   curTriggers.clear();
-  curContacts.clear();
+  newContacts.clear();
   const int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
     const int nc = m->getNumContacts();
+    // Our mark on the manifold (Bullet zeroes it when it makes one, and leaves it alone): a
+    // solid pair already reported keeps its mark until it loses its last point, so resting
+    // contacts cost one read here.
+    int& mark = m->m_companionIdA;
+    if (mark == kManifoldTouching) {
+      if (nc == 0) mark = 0;
+      continue;
+    }
     if (nc == 0) continue;
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
-    const btManifoldPoint& p0 = m->getContactPoint(0);
-    Collider* c0 = ColliderOf(o0, p0.m_index0);
-    Collider* c1 = ColliderOf(o1, p0.m_index1);
-    if (!c0 || !c1 || c0 == c1) continue;
-    const uint32_t s0 = c0->impl_->serial, s1 = c1->impl_->serial;
-    if (IsTriggerObject(o0) || IsTriggerObject(o1)) {
+    if (mark == kManifoldTrigger || IsTriggerObject(o0) || IsTriggerObject(o1)) {
+      mark = kManifoldTrigger;
+      const btManifoldPoint& p0 = m->getContactPoint(0);
+      Collider* c0 = ColliderOf(o0, p0.m_index0);
+      Collider* c1 = ColliderOf(o1, p0.m_index1);
+      if (!c0 || !c1 || c0 == c1) continue;
       bool touching = false;
       for (int k = 0; k < nc && !touching; ++k) touching = m->getContactPoint(k).getDistance() <= 0;
       if (!touching) continue;
+      const uint32_t s0 = c0->impl_->serial, s1 = c1->impl_->serial;
       curTriggers.push_back({PairKey(s0, s1), s0 < s1 ? c0->Handle() : c1->Handle(), s0 < s1 ? c1->Handle() : c0->Handle(), i});
-    } else {
-      if (o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject()) continue;
-      curContacts.push_back({PairKey(s0, s1), s0 < s1 ? c0->Handle() : c1->Handle(), s0 < s1 ? c1->Handle() : c0->Handle(), i});
+      continue;
     }
+    if (o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject()) continue;
+    const uint32_t s0 = SerialOf(o0, m, false), s1 = SerialOf(o1, m, true);
+    if (!s0 || !s1 || s0 == s1) continue;
+    mark = kManifoldTouching;
+    newContacts.emplace_back(PairKey(s0, s1), i);
   }
   auto byKey = [](const PairEntry& x, const PairEntry& y) { return x.key < y.key; };
   auto sameKey = [](const PairEntry& x, const PairEntry& y) { return x.key == y.key; };
   std::sort(curTriggers.begin(), curTriggers.end(), byKey);
   curTriggers.erase(std::unique(curTriggers.begin(), curTriggers.end(), sameKey), curTriggers.end());
-  std::sort(curContacts.begin(), curContacts.end(), byKey);
 
   std::sort(forgotten.begin(), forgotten.end());
   auto isForgotten = [this](uint64_t key) {
@@ -733,47 +808,49 @@ void WorldImpl::ScanPairs() {
 
   events.clear();
   contactBuffer.clear();
-  // Contacts: new pairs only (several manifolds of one pair add up).
-  {
-    size_t p = 0;
-    for (size_t i = 0; i < curContacts.size();) {
-      const uint64_t key = curContacts[i].key;
-      size_t end = i;
-      while (end < curContacts.size() && curContacts[end].key == key) ++end;
-      while (p < prevContacts.size() && prevContacts[p].key < key) ++p;
-      const bool known = p < prevContacts.size() && prevContacts[p].key == key;
-      if (!known) {
-        PendingEvent e{PendingEvent::Contact, curContacts[i].a, curContacts[i].b};
-        e.firstContact = static_cast<uint32_t>(contactBuffer.size());
-        Collider* ca = Resolve<Collider>(e.a);
-        for (size_t k = i; k < end; ++k) {
-          btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(curContacts[k].manifold);
-          const btCollisionObject* o0 = m->getBody0();
-          const btCollisionObject* o1 = m->getBody1();
-          // Seen from a: is a on body0?
-          const bool aIs0 = ColliderOf(o0, m->getContactPoint(0).m_index0) == ca;
-          const float sign = aIs0 ? 1.0f : -1.0f;  // Bullet's normal points from body1 to body0
-          for (int q = 0; q < m->getNumContacts(); ++q) {
-            const btManifoldPoint& pt = m->getContactPoint(q);
-            ContactPoint cp;
-            cp.point = ToGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
-            cp.normal = ToGlm(pt.m_normalWorldOnB) * sign;
-            cp.separation = pt.getDistance();
-            cp.impulse = pt.getAppliedImpulse();
-            e.impulse += cp.normal * cp.impulse;
-            contactBuffer.push_back(cp);
-          }
-          auto velOf = [](const btCollisionObject* o) {
-            if (o->getUserIndex() != kOwnerBody) return glm::vec3(0);
-            return ToGlm(static_cast<Rigidbody*>(o->getUserPointer())->impl_->preVel);
-          };
-          if (k == i) e.relVelocity = aIs0 ? velOf(o1) - velOf(o0) : velOf(o0) - velOf(o1);
-        }
-        e.contactCount = static_cast<uint32_t>(contactBuffer.size()) - e.firstContact;
-        events.push_back(e);
-      }
+  // Contacts: pairs that touch now and did not last step (several manifolds of one pair add up).
+  std::sort(newContacts.begin(), newContacts.end());
+  for (size_t i = 0; i < newContacts.size();) {
+    const uint64_t key = newContacts[i].first;
+    size_t end = i;
+    while (end < newContacts.size() && newContacts[end].first == key) ++end;
+    btPersistentManifold* first = dispatcher.getManifoldByIndexInternal(newContacts[i].second);
+    Collider* c0 = ColliderOf(first->getBody0(), first->getContactPoint(0).m_index0);
+    Collider* c1 = ColliderOf(first->getBody1(), first->getContactPoint(0).m_index1);
+    if (!c0 || !c1) {
       i = end;
+      continue;
     }
+    Collider* ca = c0->impl_->serial < c1->impl_->serial ? c0 : c1;
+    Collider* cb = ca == c0 ? c1 : c0;
+    PendingEvent e{PendingEvent::Contact, ca->Handle(), cb->Handle()};
+    e.firstContact = static_cast<uint32_t>(contactBuffer.size());
+    for (size_t k = i; k < end; ++k) {
+      btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(newContacts[k].second);
+      const btCollisionObject* o0 = m->getBody0();
+      const btCollisionObject* o1 = m->getBody1();
+      // Seen from a: is a on body0?
+      const bool aIs0 = ColliderOf(o0, m->getContactPoint(0).m_index0) == ca;
+      const float sign = aIs0 ? 1.0f : -1.0f;  // Bullet's normal points from body1 to body0
+      for (int q = 0; q < m->getNumContacts(); ++q) {
+        const btManifoldPoint& pt = m->getContactPoint(q);
+        ContactPoint cp;
+        cp.point = ToGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+        cp.normal = ToGlm(pt.m_normalWorldOnB) * sign;
+        cp.separation = pt.getDistance();
+        cp.impulse = pt.getAppliedImpulse();
+        e.impulse += cp.normal * cp.impulse;
+        contactBuffer.push_back(cp);
+      }
+      auto velOf = [](const btCollisionObject* o) {
+        if (o->getUserIndex() != kOwnerBody) return glm::vec3(0);
+        return ToGlm(static_cast<Rigidbody*>(o->getUserPointer())->impl_->preVel);
+      };
+      if (k == i) e.relVelocity = aIs0 ? velOf(o1) - velOf(o0) : velOf(o0) - velOf(o1);
+    }
+    e.contactCount = static_cast<uint32_t>(contactBuffer.size()) - e.firstContact;
+    events.push_back(e);
+    i = end;
   }
   // Triggers: enters and exits.
   {
@@ -794,7 +871,6 @@ void WorldImpl::ScanPairs() {
   }
   forgotten.clear();
   std::swap(prevTriggers, curTriggers);
-  std::swap(prevContacts, curContacts);
 
   // Joints that broke in this step.
   brokenJoints.clear();
@@ -925,10 +1001,12 @@ void PhysicsWorld::FixedStep(float dt) {
     for (Rigidbody* b : w.bodies) w.ApplyBodyFlags(b);
   }
   w.PreStep();
+  ++w.immediate;
   w.world.stepSimulation(dt, 0, dt);
   w.fixedTime += dt;
   w.PostStep();
   w.ScanPairs();
+  --w.immediate;
   w.Dispatch();
 }
 

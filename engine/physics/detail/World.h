@@ -31,17 +31,25 @@ enum : int { kOwnerNone = 0, kOwnerBody = 1, kOwnerCollider = 2 };
 struct HullData {
   btAlignedObjectArray<btVector3> points;
   float volume = 0;  // of the unscaled hull
+  // Shapes made from these points, one per scale and margin, shared by every collider using them.
+  struct CachedShape {
+    glm::vec3 scale;
+    float margin;
+    std::weak_ptr<btCollisionShape> shape;
+  };
+  mutable std::vector<CachedShape> shapes;
 };
 
 struct ColliderImpl {
   explicit ColliderImpl(Collider* c) : self(c) {}
   Collider* self;
   uint32_t worldId = 0;  // the world this collider is registered with (0 = none)
-  std::unique_ptr<btCollisionShape> shape;
+  std::shared_ptr<btCollisionShape> shape;
   glm::vec3 shapeScale{NAN};
   bool shapeDirty = true;
   std::unique_ptr<btCollisionObject> object;  // own object: static collider or trigger
   bool objectInWorld = false;
+  bool pendingRemoval = false;
   int objIndex = -1;          // in WorldImpl::objColliders
   Rigidbody* body = nullptr;  // body it is part of (non-trigger) or follows (trigger)
   bool partOfBody = false;    // in body->colliders
@@ -52,9 +60,16 @@ struct ColliderImpl {
 };
 
 struct BodyImpl {
-  explicit BodyImpl(Rigidbody* b) : self(b) {}
+  // The Bullet body is made with the component (Instantiate time), so switching a prepared copy
+  // on later allocates nothing of ours.
+  explicit BodyImpl(Rigidbody* b)
+      : self(b), body(std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1, nullptr, nullptr))) {
+    body->setUserPointer(b);
+    body->setUserIndex(kOwnerBody);
+  }
   Rigidbody* self;
   uint32_t worldId = 0;
+  bool built = false;  // shape and mass set up at least once
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btEmptyShape> empty;
@@ -68,6 +83,7 @@ struct BodyImpl {
   glm::vec3 scale{1};
   int index = -1;  // in WorldImpl::bodies while in the Bullet world
   bool inWorld = false;
+  bool pendingRemoval = false;
   bool queued = false;
   bool kinematicInWorld = false;
   bool nonFinite = false;
@@ -96,6 +112,24 @@ struct LayerFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// Pair cache whose per-proxy scans (O(all pairs) each) can be skipped while a batch of objects
+// leaves: the batch removes its pairs in one pass first.
+struct PairCache : btHashedOverlappingPairCache {
+  bool skipProxyScans = false;
+  void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* d) override {
+    if (!skipProxyScans) btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, d);
+  }
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* d) override {
+    if (!skipProxyScans) btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, d);
+  }
+};
+
+// Bullet's world with a removal of many objects in one pass.
+struct DynamicsWorld : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void RemoveMany(std::vector<btCollisionObject*>& objects, PairCache& cache, btDispatcher* dispatcher);
+};
+
 struct PairEntry {
   uint64_t key;
   HandleId a, b;  // a has the lower serial
@@ -120,23 +154,30 @@ struct WorldImpl {
   uint32_t id;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
-  btDbvtBroadphase broadphase;
+  PairCache pairCache;
+  btDbvtBroadphase broadphase{&pairCache};
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world;
+  DynamicsWorld world;
   LayerFilter filter;
 
   std::vector<Rigidbody*> bodies;       // in the Bullet world
   std::vector<Collider*> objColliders;  // own objects in the Bullet world
   std::vector<FixedJoint*> joints;      // built
   std::vector<HandleId> dirtyColliders, dirtyBodies, dirtyJoints, waitingJoints;
+  std::vector<Rigidbody*> toAdd;  // rebuilt in this flush, waiting for their Bullet add
   std::vector<uint32_t> forgotten;  // serials whose pairs end without exit events
   uint32_t nextSerial = 1;
   uint32_t dtVersion = 0;
   float stepDt = 0.02f;
   double fixedTime = 0;  // mirrors the fixed clock for interpolation
   bool bodiesAdded = false;
+  // Objects leaving the Bullet world, removed together before the next step, query or add.
+  std::vector<btCollisionObject*> pendingRemoval;
+  int immediate = 0;  // > 0: remove at once (inside Flush and the step)
+  void FlushRemovals();
 
-  std::vector<PairEntry> prevTriggers, curTriggers, prevContacts, curContacts;
+  std::vector<PairEntry> prevTriggers, curTriggers;
+  std::vector<std::pair<uint64_t, int>> newContacts;  // key, manifold index
   std::vector<PendingEvent> events;
   std::vector<ContactPoint> contactBuffer;
   std::vector<HandleId> brokenJoints;
@@ -172,6 +213,14 @@ struct WorldImpl {
   void Dispatch();
 
   Collider* ColliderOf(const btCollisionObject* o, int childIndex) const;
+  uint32_t SerialOf(const btCollisionObject* o, const btPersistentManifold* m, bool second) const {
+    // Single-collider bodies and collider objects carry their collider's serial: the contact
+    // point (another cache line) is read for compound bodies only.
+    if (o->getUserIndex3() != 0) return static_cast<uint32_t>(o->getUserIndex3());
+    const btManifoldPoint& p = m->getContactPoint(0);
+    const Collider* c = ColliderOf(o, second ? p.m_index1 : p.m_index0);
+    return c ? c->impl_->serial : 0;
+  }
   uint32_t GroupOf(int layer) const { return 1u << (layer & 31); }
   uint32_t MaskOf(int layer) const { return owner->LayerCollisionMask(layer); }
   btTransform ObjectPose(const Transform& t) const;
