@@ -27,6 +27,7 @@
 // original materials only come back when timeOnFire is set back to 0.
 //
 // Copies (Instantiate) keep the settings and the stage but are not on fire.
+// A Flammable added to an object also adds the scene's FireSystem (see FireSystem.h) on first use.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,8 +92,8 @@ class Flammable : public Component {
   // Applies the look of the current stage to the body's renderer.
   void RefreshShaders();
   // Hands the flames, smoke and crackle over to the body's parent (the scene root without one):
-  // they burn on briefly by themselves, fade out and destroy themselves. The body then burns
-  // without effects; ignite it again to get new ones.
+  // they burn on briefly by themselves, fade out and destroy themselves (meant for a body about
+  // to be destroyed). The body burns on without effects until its next ignition.
   void DetachFireEffects();
   void Extinguish();
 
@@ -135,9 +136,12 @@ class Flammable : public Component {
 };
 
 // Calls its listeners `delay` seconds (scaled) after its body catches fire by spreading flames,
-// once per ignition. Direct ignitions (IgniteFromCenter) call them too when callOnDirectIgnition.
-// Copies copy the listeners as they are: a listener bound to another component (a captured
-// `this` or Ref) still points at the original's, so whoever copies a body re-binds them.
+// once per ignition, from the fire system's update (never from inside IgniteFromCenter or a spread
+// check). Direct ignitions (IgniteFromCenter) call them only when callOnDirectIgnition: whoever
+// lights a body directly already knows it burns.
+// Copies copy the listeners as they are. A listener that captured a Ref to a component of the
+// copied tree follows the copy (Refs are remapped while a tree is copied); one that captured a
+// raw `this` or pointer still points at the original, and whoever copies the body re-binds it.
 class FlameTrigger : public Component {
   QORM_COMPONENT(FlameTrigger)
  public:
