@@ -1,0 +1,18 @@
+#include "game/player/FireStick.h"
+
+#include "game/player/PlayerController.h"
+#include "game/player/TouchJoystick.h"
+
+namespace qorm {
+
+void FireStick::Update() {
+  TouchJoystick* s = stick.Get();
+  PlayerController* pc = PlayerController::instance;
+  if (!s || !pc) return;
+  const glm::vec2 d = s->direction();
+  if (d == glm::vec2(0)) return;
+  pc->RotateCam(d.x / 3.5f, d.y / -3.5f);
+  if (fire) fire();
+}
+
+}  // namespace qorm
