@@ -77,6 +77,8 @@ struct Tuning {
   float sleepTime = 2.0f;
   float margin = 0.04f;
   float breaking = 0.02f;
+  float rolling = 0;
+  int iterations = 10;
 };
 
 void Apply(PhysicsWorld* w, const Tuning& t) {
@@ -85,6 +87,7 @@ void Apply(PhysicsWorld* w, const Tuning& t) {
   w->SetSleepTime(t.sleepTime);
   w->SetHullMargin(t.margin);
   w->SetContactBreakingThreshold(t.breaking);
+  w->SetDefaultSolverIterations(t.iterations);
 }
 
 GameObject* Ground(Scene& scene) {
@@ -98,8 +101,8 @@ GameObject* Ground(Scene& scene) {
 // Angular drag 0.05 (the component default) as Bullet damping at this step.
 float DefaultAngularDamping() { return 1.0f - std::pow(1.0f + 0.05f * kDt, -1.0f / kDt); }
 
-bench::Result Debris(const Tuning& tuning, bool alsoRaw) {
-  const int steps = 200;
+// The first `steps` steps of the drop; settled_median_ms is the median of the last 60.
+bench::Result Debris(const Tuning& tuning, int steps) {
   const auto hulls = RandomHulls(1500, 7);
   const auto grid = PileGrid(1500);
   bench::Result result;
@@ -112,7 +115,9 @@ bench::Result Debris(const Tuning& tuning, bool alsoRaw) {
     for (size_t i = 0; i < grid.size(); ++i) {
       GameObject* p = scene.CreateObject("piece");
       p->transform().SetPosition(grid[i]);
-      p->AddComponent<MeshCollider>()->SetHull(ConvexHull::Create(hulls[i]));
+      auto* mc = p->AddComponent<MeshCollider>();
+      mc->SetHull(ConvexHull::Create(hulls[i]));
+      mc->SetRollingFriction(tuning.rolling);
       p->AddComponent<Rigidbody>();
     }
     scene.Frame(kDt);  // brings everything in; the steps below are the physics system's alone
@@ -125,20 +130,22 @@ bench::Result Debris(const Tuning& tuning, bool alsoRaw) {
   const double ours = bench::Median(result.samplesMs);
   result.extra["median_ms"] = ours;
   result.extra["steps"] = steps;
-  if (alsoRaw) {
-    raw::Settings s;
-    s.dt = kDt;
-    s.angularDamping = DefaultAngularDamping();
-    s.linearSleep = tuning.linearSleep;
-    s.angularSleep = tuning.angularSleep;
-    const double rawMs = bench::Median(raw::PileSteps(hulls, grid, s, steps));
-    result.extra["raw_median_ms"] = rawMs;
-    result.extra["ratio"] = rawMs > 0 ? ours / rawMs : 0;
-  }
+  result.extra["settled_median_ms"] =
+      bench::Median(std::vector<double>(result.samplesMs.end() - std::min<size_t>(60, result.samplesMs.size()), result.samplesMs.end()));
+  // Plain Bullet with its defaults (and our default angular drag) on the same pile.
+  raw::Settings s;
+  s.dt = kDt;
+  s.angularDamping = DefaultAngularDamping();
+  const std::vector<double> rawSteps = raw::PileSteps(hulls, grid, s, steps);
+  const double rawMs = bench::Median(rawSteps);
+  result.extra["raw_median_ms"] = rawMs;
+  result.extra["raw_settled_median_ms"] =
+      bench::Median(std::vector<double>(rawSteps.end() - std::min<size_t>(60, rawSteps.size()), rawSteps.end()));
+  result.extra["ratio"] = rawMs > 0 ? ours / rawMs : 0;
   return result;
 }
 
-QORM_BENCH_CASE("physics_debris_1500", [] { return Debris(Tuning{}, true); });
+QORM_BENCH_CASE("physics_debris_1500", [] { return Debris(Tuning{}, 200); });
 
 // Game-facing settings that keep the look of a collapse: see docs/performance-physics.md.
 QORM_BENCH_CASE("physics_debris_1500_tuned", ([] {
@@ -147,10 +154,10 @@ QORM_BENCH_CASE("physics_debris_1500_tuned", ([] {
   t.linearSleep = 1.2f;
   t.angularSleep = 1.5f;
   t.sleepTime = 0.8f;
-  t.margin = 0.02f;
-  t.breaking = 0.01f;
-  bench::Result r = Debris(t, true);
-  r.notes["settings"] = "hull<=12 points, sleep 1.2 m/s 1.5 rad/s after 0.8 s, margin 0.02, breaking 0.01";
+  t.rolling = 0.1f;
+  t.iterations = 6;
+  bench::Result r = Debris(t, 300);
+  r.notes["settings"] = "hull<=12 points, rolling friction 0.1, sleep below 1.2 m/s and 1.5 rad/s for 0.8 s, 6 solver iterations";
   return r;
 }));
 

@@ -90,6 +90,9 @@ btConvexHullShape* Hull(const std::vector<glm::vec3>& pts, const Settings& s) {
 // Per-step milliseconds of a pile of hulls dropped at `positions`.
 std::vector<double> PileSteps(const std::vector<std::vector<glm::vec3>>& hulls, const std::vector<glm::vec3>& positions,
                               const Settings& s, int steps) {
+  // Bullet's own defaults for its process-wide settings (a tuned world may have changed them).
+  gDeactivationTime = 2.0f;
+  gContactBreakingThreshold = 0.02f;
   World w(s);
   for (size_t i = 0; i < positions.size(); ++i) {
     w.shapes.emplace_back(Hull(hulls[i % hulls.size()], s));

@@ -34,6 +34,9 @@ class Collider : public Component {
   void SetFriction(float f);
   float bounciness() const { return bounciness_; }
   void SetBounciness(float b);
+  // Resists rolling (Bullet's rolling friction): rounded debris comes to rest instead of rolling on.
+  float rollingFriction() const { return rollingFriction_; }
+  void SetRollingFriction(float f);
 
   // The body this collider is part of (null for static colliders and while out of the world).
   Rigidbody* attachedRigidbody() const;
@@ -62,6 +65,7 @@ class Collider : public Component {
   glm::vec3 center_{0};
   float friction_ = 0.6f;
   float bounciness_ = 0.0f;
+  float rollingFriction_ = 0.0f;
   std::unique_ptr<detail::ColliderImpl> impl_;
 };
 

@@ -297,6 +297,7 @@ Collider::Collider(const Collider& o)
       center_(o.center_),
       friction_(o.friction_),
       bounciness_(o.bounciness_),
+      rollingFriction_(o.rollingFriction_),
       impl_(std::make_unique<ColliderImpl>(this)) {}
 Collider::~Collider() {
   if (!impl_ || !gameObject()) return;
@@ -340,6 +341,10 @@ void Collider::SetCenter(const glm::vec3& c) {
 }
 void Collider::SetFriction(float f) {
   friction_ = std::max(0.0f, f);
+  Touch();
+}
+void Collider::SetRollingFriction(float f) {
+  rollingFriction_ = std::max(0.0f, f);
   Touch();
 }
 void Collider::SetBounciness(float b) {

@@ -431,6 +431,7 @@ void WorldImpl::ResolveCollider(Collider* c) {
   o->setCollisionFlags(flags);
   o->setFriction(c->friction());
   o->setRestitution(c->bounciness());
+  o->setRollingFriction(c->rollingFriction());
   // Triggers must see sleeping bodies; plain static colliders sleep like Bullet's static bodies.
   o->forceActivationState(c->isTrigger() ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   const Transform& t = c->transform();
@@ -513,6 +514,7 @@ void WorldImpl::RebuildBody(Rigidbody* b) {
   if (!bi->colliders.empty()) {
     body->setFriction(bi->colliders[0]->friction());
     body->setRestitution(bi->colliders[0]->bounciness());
+    body->setRollingFriction(bi->colliders[0]->rollingFriction());
   }
   const bool kin = b->isKinematic_;
   if (kin) {
