@@ -49,7 +49,7 @@ UserLogger* UserLogger::Build(Scene& scene) {
   canvas->sortOrder = 30;  // above the HUD and the touch controls
 
   GameObject* panel = UI::CreateObject("Log Panel", root);
-  panel->GetComponent<RectTransform>()->Place({0.5f, 1}, {1100, 78}, {0, -156});
+  panel->GetComponent<RectTransform>()->Place({0.5f, 1}, {900, 78}, {0, -250});  // clear of the top panels, portrait too
   auto* bg = panel->AddComponent<Image>();
   bg->color = {0.05f, 0.07f, 0.11f, 0.78f};
   bg->cornerRadius = 39;

@@ -40,7 +40,6 @@ TEST_P(PhoneScreenshot, ShowsTheTouchControls) {
     Scene scene;
     InputSystem::Install(scene);
     PhysicsWorld::Install(scene);
-    auto render = RenderSystem::Install(scene, window.get());
     UISystem::Install(scene, window.get());
     GameWorld world;
     GameWorldOptions o;
@@ -51,7 +50,10 @@ TEST_P(PhoneScreenshot, ShowsTheTouchControls) {
     for (int i = 0; i < 10; ++i) scene.Frame(1.0 / 60);
     PreviewStarter::StartPlay();
     UserLogger::Instance->LogMessage("Touch controls ready", 2);
-    for (int i = 0; i < 50; ++i) scene.Frame(1.0 / 60);
+    for (int i = 0; i < 40; ++i) scene.Frame(1.0 / 60);
+    // Software GL is slow: draw only the last frames.
+    auto render = RenderSystem::Install(scene, window.get());
+    for (int i = 0; i < 2; ++i) scene.Frame(1.0 / 60);
     const std::string path = std::string(QORM_TEST_OUT) + "/player_android_" + std::to_string(size.x) + "x" +
                              std::to_string(size.y) + ".png";
     ASSERT_TRUE(render->Screenshot(path));
@@ -71,7 +73,7 @@ TEST_P(PhoneScreenshot, ShowsTheTouchControls) {
   Input::ResetState();
 }
 
-INSTANTIATE_TEST_SUITE_P(Phones, PhoneScreenshot, ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(720, 1280)));
+INSTANTIATE_TEST_SUITE_P(Phones, PhoneScreenshot, ::testing::Values(glm::ivec2(960, 540), glm::ivec2(540, 960)));
 
 }  // namespace
 }  // namespace qorm
