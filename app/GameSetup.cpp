@@ -34,6 +34,7 @@ GameSetup::~GameSetup() = default;
 bool GameSetup::Build() {
 #if QORM_HAS_GAME
   GameWorldOptions wo;
+  wo.platform = impl_->options.platform;
   ScenarioScript script;
   const bool scripted = !impl_->options.scenario.empty();
   if (scripted) {

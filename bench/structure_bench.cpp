@@ -32,6 +32,7 @@ struct World {
     GameWorldOptions o;
     o.hud = false;
     o.effects = true;
+    o.player = false;
     if (!withMap) o.startMap.clear();
     std::string error;
     if (!world.Build(*scene, o, error)) Log::Error("bench world: ", error);

@@ -9,10 +9,10 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Render.h"
 #include "engine/audio/Audio.h"
-#include "game/flow/DesktopTimeControls.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/Hud.h"
 #include "game/maps/MapManager.h"
+#include "game/player/PlayerSetup.h"
 #include "game/structure/DebriManager.h"
 #include "game/structure/StructureContent.h"
 #include "game/weapons/SoundManager.h"
@@ -82,7 +82,6 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   sound = managers->AddComponent<SoundManager>();
   mapManager = managers->AddComponent<MapManager>();
   mapManager->content = content.get();
-  managers->AddComponent<DesktopTimeControls>();
   if (o.effects) {
     vfx->DustPrefab = MakeParticlePrefab(scene, templates, "Dust", true);
     vfx->AdditionalDebrisPrefab = MakeParticlePrefab(scene, templates, "Additional debris", false);
@@ -115,9 +114,14 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   camera->transform().SetPosition({-3, 10, -22});
   camera->transform().LookAt({1.5f, 2.5f, 4});
 
-  if (o.hud) hud = BuildHud(scene, debriManager, gameManager);
+  if (o.hud) hud = BuildHud(scene, debriManager, gameManager, o.platform != "desktop");
 
   if (!o.startMap.empty() && !mapManager->LoadMapFile(o.contentDir + "/" + o.startMap, error)) return false;
+  if (o.player) {
+    PlayerSetupOptions po;
+    po.platform = o.platform;
+    SetUpPlayer(scene, *this, po);
+  }
   return true;
 }
 

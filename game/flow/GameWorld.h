@@ -20,6 +20,8 @@ struct GameWorldOptions {
   std::string startMap = "maps/test.json";  // relative to contentDir; empty: no map
   bool hud = true;
   bool effects = true;  // dust, extra debris and break-sound templates
+  bool player = true;   // the player's camera rig, input map and touch controls
+  std::string platform = "desktop";  // desktop, android or ios: which controls are shown
 };
 
 class GameWorld {

@@ -35,7 +35,7 @@ BasicLabel* Label(Scene& s, GameObject* parent, const char* name, glm::vec2 anch
 }
 }  // namespace
 
-GameObject* BuildHud(Scene& s, DebriManager* dm, GameManager* gm) {
+GameObject* BuildHud(Scene& s, DebriManager* dm, GameManager* gm, bool touch) {
   GameObject* canvasObj = s.CreateObject("HUD");
   canvasObj->AddComponent<RectTransform>();
   auto* canvas = canvasObj->AddComponent<Canvas>();
@@ -67,9 +67,10 @@ GameObject* BuildHud(Scene& s, DebriManager* dm, GameManager* gm) {
   BasicLabel* speed = Label(s, time, "Speed", {0, 0}, {150, 60}, {20, 8}, 46, HAlign::Left);
   BasicLabel* level = Label(s, time, "Level", {1, 0}, {110, 60}, {-20, 8}, 46, HAlign::Right, {1, 0.84f, 0.3f, 1});
 
-  // Hint, bottom centre.
-  Label(s, canvasObj, "Hint", {0.5f, 0}, {1400, 44}, {0, 22}, 26, HAlign::Center, {1, 1, 1, 0.8f})
-      ->SetText("Scroll: time speed   F: freeze time");
+  // Keyboard hint, bottom centre (phones have their own controls on screen).
+  if (!touch)
+    Label(s, canvasObj, "Hint", {0.5f, 0}, {1600, 44}, {0, 22}, 26, HAlign::Center, {1, 1, 1, 0.8f})
+        ->SetText("Space: play    WASD + mouse: fly    Scroll: time speed    F: freeze time");
 
   if (dm) {
     dm->progressT = progress;

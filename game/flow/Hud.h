@@ -8,6 +8,6 @@ class GameManager;
 class GameObject;
 
 // Builds the HUD canvas and hands its labels to the managers. Returns the canvas object.
-GameObject* BuildHud(Scene& scene, DebriManager* debris, GameManager* game);
+GameObject* BuildHud(Scene& scene, DebriManager* debris, GameManager* game, bool touch = false);
 
 }  // namespace qorm

@@ -9,7 +9,6 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/UI.h"
-#include "game/flow/DesktopTimeControls.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameWorld.h"
 #include "game/player/FireStick.h"
@@ -249,9 +248,6 @@ PlayerRig SetUpPlayer(Scene& scene, GameWorld& world, const PlayerSetupOptions& 
 #ifndef __ANDROID__
   if (touch) Input::SetSimulateTouchWithMouse(true);  // the mouse stands in for a finger on desktop
 #endif
-  // The scroll wheel and F now come through the input map.
-  if (world.managers)
-    if (auto* d = world.managers->GetComponent<DesktopTimeControls>()) scene.DestroyImmediate(d);
 
   GameObject* root = world.camera ? world.camera : scene.CreateObject("Main Camera");
   world.camera = root;

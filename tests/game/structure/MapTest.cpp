@@ -36,6 +36,8 @@ class MapTest : public StructureTest {
 
 TEST_F(MapTest, StandsStillAtEverySpeedAndThroughFreezes) {
   Load();
+  // Set-up ends once the jointed stacks have taken their weight and fallen asleep.
+  GameSeconds(4);
   for (auto& r : dm()->destructableList) start.push_back(r->transform().position());
   GameSeconds(60);
   ExpectStanding("60 s at the start speed");

@@ -8,6 +8,7 @@ void StructureTest::SetUp() {
   PhysicsWorld::Install(scene);
   options.hud = false;
   options.effects = false;
+  options.player = false;
   options.startMap.clear();
   std::string error;
   ASSERT_TRUE(world.Build(scene, options, error)) << error;
