@@ -16,8 +16,8 @@ class Pictures : public WeaponsTest {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     WindowOptions wo;
-    wo.width = 960;
-    wo.height = 540;
+    wo.width = 640;
+    wo.height = 360;
     wo.vsync = false;
     std::string error;
     window = Window::Create(wo, &error);
@@ -27,8 +27,9 @@ class Pictures : public WeaponsTest {
     options.startMap = "maps/test.json";
     options.hud = true;
     Build();
+    Frames(8);  // the map arms itself (no drawing yet)
     rs = RenderSystem::Install(scene, window.get());
-    Frames(8);  // the map arms itself
+    Renderer::SetQualityLevel(0);
   }
   void TearDown() override {
     rs.reset();
@@ -52,7 +53,7 @@ class Pictures : public WeaponsTest {
 
 TEST_F(Pictures, MissileHittingATower) {
   Shot("Rocket", {-2, 6, -18}, {-2, 4, 5});
-  for (int i = 0; i < 240 && WeaponsScenario::GetCounters().breakersFired == 0; ++i) Frames(1);
+  for (int i = 0; i < 240 && WeaponsScenario::GetCounters().breakersFired == 0; ++i) Frames(1, 1.0 / 30);
   ASSERT_GT(WeaponsScenario::GetCounters().breakersFired, 0);
   Frames(5);
   Save("weapons_missile.png");
@@ -67,7 +68,7 @@ TEST_F(Pictures, BlackHole) {
 
 TEST_F(Pictures, Tornado) {
   Shot("Tornado", {-2, 7, -26}, {-2, 3, -6});
-  GameSeconds(2.5f);
+  Frames(60, 1.0 / 30);
   Save("weapons_tornado.png");
 }
 
