@@ -14,6 +14,7 @@ void WeaponsTest::SetUp() {
   options.hud = false;
   options.effects = true;
   options.startMap.clear();
+  options.player = false;  // tests pose the main camera themselves
   if (buildInSetUp) Build();
 }
 
