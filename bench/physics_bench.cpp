@@ -14,6 +14,7 @@
 #include "engine/physics/FixedJoint.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/detail/World.h"
 
 namespace qorm::bench::rawbullet {
 // Defined in physics_raw_bullet.cpp.
@@ -277,3 +278,50 @@ QORM_BENCH_CASE("physics_activate_3600", ([] {
 }));
 
 }  // namespace
+
+// 3,000 boxes resting in touching 10-high columns (tens of thousands of broadphase pairs); 300 of
+// them leave one at a time, each followed by a query, as a burst of breaks does. Timed: the 300
+// disable + query pairs; step_ms is the step after, which takes them out of Bullet.
+QORM_BENCH_CASE("physics_remove_one_at_a_time", ([] {
+  std::unique_ptr<Scene> scene;
+  std::vector<GameObject*> boxes;
+  PhysicsWorld* w = nullptr;
+  auto setup = [&] {
+    boxes.clear();
+    scene.reset();
+    scene = std::make_unique<Scene>();
+    Time::SetFixedDeltaTime(kDt);
+    w = PhysicsWorld::Install(*scene);
+    Ground(*scene);
+    for (int x = 0; x < 20; ++x)
+      for (int z = 0; z < 15; ++z)
+        for (int y = 0; y < 10; ++y) {
+          GameObject* b = scene->CreateObject("box");
+          b->transform().SetPosition({x * 1.0f, 0.5f + y, z * 1.0f});
+          b->AddComponent<BoxCollider>();
+          b->AddComponent<Rigidbody>();
+          boxes.push_back(b);
+        }
+    scene->Frame(kDt);
+  };
+  bench::Result result;
+  std::vector<double> stepMs;
+  int seen = 0, pairs = 0;
+  for (int run = 0; run < 5; ++run) {
+    setup();
+    pairs = w->impl().pairCache.getNumOverlappingPairs();
+    result.samplesMs.push_back(bench::TimeMs([&] {
+      for (size_t i = 0; i < 300; ++i) {
+        GameObject* b = boxes[i * 10 + 5];
+        b->SetActive(false);
+        for (Collider* c : w->OverlapSphere(b->transform().position(), 0.1f)) seen += c->gameObject() == b;
+      }
+    }));
+    stepMs.push_back(bench::TimeMs([&] { w->FixedStep(kDt); }));
+  }
+  scene.reset();
+  result.extra["step_ms"] = bench::Median(stepMs);
+  result.extra["pairs"] = pairs;
+  result.extra["removed_seen_by_queries"] = seen;
+  return result;
+}));

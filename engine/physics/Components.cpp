@@ -33,9 +33,14 @@ Rigidbody::Rigidbody(const Rigidbody& o)
 Rigidbody::~Rigidbody() {
   if (!impl_ || !gameObject()) return;
   if (WorldImpl* w = WorldFor(this, impl_->worldId)) w->DisableBody(this);
-  // Our Bullet objects may still wait in the world's removal batch.
+  // Our body may still wait in the world's removal batch: the world frees it after the batch.
   if (impl_->pendingRemoval)
-    if (PhysicsWorld* pw = PhysicsWorld::Of(gameObject()->scene())) pw->impl().FlushRemovals();
+    if (PhysicsWorld* pw = PhysicsWorld::Of(gameObject()->scene())) {
+      WorldImpl& w = pw->impl();
+      w.Retire(std::unique_ptr<btCollisionObject>(std::move(impl_->body)));
+      w.Retire(std::move(impl_->compound));
+      w.Retire(std::move(impl_->empty));
+    }
 }
 
 void Rigidbody::OnEnable() {
@@ -302,8 +307,13 @@ Collider::Collider(const Collider& o)
 Collider::~Collider() {
   if (!impl_ || !gameObject()) return;
   if (WorldImpl* w = WorldFor(this, impl_->worldId)) w->DisableCollider(this);
-  // A body may still use our shape, or our object may wait in the removal batch.
-  if (PhysicsWorld* pw = PhysicsWorld::Of(gameObject()->scene())) pw->impl().FlushRemovals();
+  // Our object may wait in the removal batch, and bodies there may use our shape: the world
+  // keeps both until the batch is out.
+  if (PhysicsWorld* pw = PhysicsWorld::Of(gameObject()->scene())) {
+    WorldImpl& w = pw->impl();
+    if (impl_->pendingRemoval) w.Retire(std::unique_ptr<btCollisionObject>(std::move(impl_->object)));
+    w.Hold(std::move(impl_->shape));
+  }
 }
 
 void Collider::OnEnable() {

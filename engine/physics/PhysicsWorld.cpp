@@ -140,10 +140,10 @@ void DynamicsWorld::RemoveMany(std::vector<btCollisionObject*>& objects, PairCac
     if (leaving(all[i].m_pProxy0) || leaving(all[i].m_pProxy1)) pairs.emplace_back(all[i].m_pProxy0, all[i].m_pProxy1);
   for (auto& [a, b] : pairs) cache.removeOverlappingPair(a, b, dispatcher);
   // Dynamic bodies, in one pass over Bullet's list.
-  for (btCollisionObject* o : objects) o->setUserIndex2(1);
+  for (btCollisionObject* o : objects) o->setUserIndex2(kLeaving);
   int w = 0;
   for (int r = 0; r < m_nonStaticRigidBodies.size(); ++r)
-    if (m_nonStaticRigidBodies[r]->getUserIndex2() != 1) m_nonStaticRigidBodies[w++] = m_nonStaticRigidBodies[r];
+    if (m_nonStaticRigidBodies[r]->getUserIndex2() != kLeaving) m_nonStaticRigidBodies[w++] = m_nonStaticRigidBodies[r];
   m_nonStaticRigidBodies.resize(w);
   cache.skipProxyScans = true;
   for (btCollisionObject* o : objects) {
@@ -154,15 +154,79 @@ void DynamicsWorld::RemoveMany(std::vector<btCollisionObject*>& objects, PairCac
 }
 
 void WorldImpl::FlushRemovals() {
-  if (pendingRemoval.empty()) return;
-  world.RemoveMany(pendingRemoval, pairCache, &dispatcher);
-  for (btCollisionObject* o : pendingRemoval) {
-    if (o->getUserIndex() == kOwnerBody)
-      static_cast<Rigidbody*>(o->getUserPointer())->impl_->pendingRemoval = false;
-    else if (o->getUserIndex() == kOwnerCollider)
-      static_cast<Collider*>(o->getUserPointer())->impl_->pendingRemoval = false;
+  if (!pendingRemoval.empty()) {
+    world.RemoveMany(pendingRemoval, pairCache, &dispatcher);
+    // Retired objects carry no owner: their components may be gone.
+    for (btCollisionObject* o : pendingRemoval) {
+      if (o->getUserIndex() == kOwnerBody)
+        static_cast<Rigidbody*>(o->getUserPointer())->impl_->pendingRemoval = false;
+      else if (o->getUserIndex() == kOwnerCollider)
+        static_cast<Collider*>(o->getUserPointer())->impl_->pendingRemoval = false;
+    }
+    pendingRemoval.clear();
   }
-  pendingRemoval.clear();
+  retiredObjects.clear();
+  retiredShapes.clear();
+  heldShapes.clear();
+}
+
+namespace {
+// Ignore-collision marks follow an object onto its replacement.
+void MoveIgnores(btCollisionObject* from, btCollisionObject* to) {
+  for (int i = 0; i < from->getNumObjectsWithoutCollision(); ++i) {
+    auto* other = const_cast<btCollisionObject*>(from->getObjectWithoutCollision(i));
+    other->setIgnoreCollisionCheck(from, false);
+    other->setIgnoreCollisionCheck(to, true);
+    to->setIgnoreCollisionCheck(other, true);
+  }
+}
+}  // namespace
+
+void WorldImpl::Retire(std::unique_ptr<btCollisionObject> o) {
+  if (!o) return;
+  o->setUserPointer(nullptr);
+  o->setUserIndex(kOwnerNone);
+  for (int i = 0; i < o->getNumObjectsWithoutCollision(); ++i)
+    const_cast<btCollisionObject*>(o->getObjectWithoutCollision(i))->setIgnoreCollisionCheck(o.get(), false);
+  retiredObjects.push_back(std::move(o));
+}
+
+void WorldImpl::FreshBody(Rigidbody* b) {
+  BodyImpl* bi = b->impl_.get();
+  if (!bi->pendingRemoval) return;
+  btRigidBody* old = bi->body.get();
+  auto body = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1, nullptr, nullptr));
+  body->setUserPointer(b);
+  body->setUserIndex(kOwnerBody);
+  // What RebuildBody does not set again.
+  body->setCollisionFlags(old->getCollisionFlags());
+  body->setLinearVelocity(old->getLinearVelocity());
+  body->setAngularVelocity(old->getAngularVelocity());
+  body->applyCentralForce(old->getTotalForce());
+  body->applyTorque(old->getTotalTorque());
+  body->setFriction(old->getFriction());
+  body->setRestitution(old->getRestitution());
+  body->setRollingFriction(old->getRollingFriction());
+  body->setWorldTransform(old->getWorldTransform());
+  MoveIgnores(old, body.get());
+  Retire(std::move(bi->body));
+  Retire(std::move(bi->compound));  // the old body's shapes; RebuildBody makes new ones
+  Retire(std::move(bi->empty));
+  bi->body = std::move(body);
+  bi->pendingRemoval = false;
+}
+
+void WorldImpl::FreshObject(Collider* c) {
+  ColliderImpl* ci = c->impl_.get();
+  if (!ci->pendingRemoval) return;
+  auto o = std::make_unique<btCollisionObject>();
+  o->setUserPointer(c);
+  o->setUserIndex(kOwnerCollider);
+  o->setCollisionFlags(ci->object->getCollisionFlags());
+  MoveIgnores(ci->object.get(), o.get());
+  Retire(std::move(ci->object));
+  ci->object = std::move(o);
+  ci->pendingRemoval = false;
 }
 
 btTransform WorldImpl::ObjectPose(const Transform& t) const { return Pose(t.position(), t.rotation()); }
@@ -300,6 +364,7 @@ void WorldImpl::RemoveBodyFromBullet(Rigidbody* b) {
     world.removeRigidBody(bi->body.get());
   } else {
     bi->pendingRemoval = true;
+    bi->body->setUserIndex2(kLeaving);
     pendingRemoval.push_back(bi->body.get());
   }
   const int i = bi->index;
@@ -314,6 +379,7 @@ void WorldImpl::RemoveBodyFromBullet(Rigidbody* b) {
 void WorldImpl::AddBodyToBullet(Rigidbody* b) {
   BodyImpl* bi = b->impl_.get();
   if (bi->inWorld) return;
+  if (bi->pendingRemoval) FlushRemovals();  // RebuildBody gave it a fresh object; never expected here
   bi->layer = b->gameObject()->layer;
   world.addRigidBody(bi->body.get(), static_cast<int>(GroupOf(bi->layer)), static_cast<int>(MaskOf(bi->layer)));
   bi->index = static_cast<int>(bodies.size());
@@ -329,6 +395,7 @@ void WorldImpl::RemoveObjectFromBullet(Collider* c) {
     world.removeCollisionObject(ci->object.get());
   } else {
     ci->pendingRemoval = true;
+    ci->object->setUserIndex2(kLeaving);
     pendingRemoval.push_back(ci->object.get());
   }
   const int i = ci->objIndex;
@@ -360,10 +427,8 @@ void WorldImpl::RemoveJointFromBullet(FixedJoint* j) {
 // ---- flush ------------------------------------------------------------------------------------
 
 void WorldImpl::Flush() {
-  FlushRemovals();
   if (dirtyColliders.empty() && dirtyBodies.empty() && dirtyJoints.empty() && !(bodiesAdded && !waitingJoints.empty()))
     return;
-  ++immediate;
   for (size_t i = 0; i < dirtyColliders.size(); ++i) {
     Collider* c = Resolve<Collider>(dirtyColliders[i]);
     if (!c || !c->impl_) continue;
@@ -394,7 +459,6 @@ void WorldImpl::Flush() {
     if (j->impl_->worldId == id && !BuildJoint(j)) waitingJoints.push_back(j->Handle());
   }
   dirtyJoints.clear();
-  --immediate;
 }
 
 void WorldImpl::ResolveCollider(Collider* c) {
@@ -402,6 +466,7 @@ void WorldImpl::ResolveCollider(Collider* c) {
   DetachCollider(c);
   const glm::vec3 scale = c->transform().lossyScale();
   if (!ci->shape || ci->shapeDirty || scale != ci->shapeScale) {
+    Hold(std::move(ci->shape));  // objects leaving may still point at it
     ci->shape = std::static_pointer_cast<btCollisionShape>(c->MakeShape(scale));
     ci->shapeScale = scale;
     ci->shapeDirty = false;
@@ -416,6 +481,7 @@ void WorldImpl::ResolveCollider(Collider* c) {
     TouchBody(rb);
     return;
   }
+  FreshObject(c);
   if (!ci->object) {
     ci->object = std::make_unique<btCollisionObject>();
     ci->object->setUserPointer(c);
@@ -452,6 +518,7 @@ void WorldImpl::ResolveCollider(Collider* c) {
 void WorldImpl::RebuildBody(Rigidbody* b) {
   BodyImpl* bi = b->impl_.get();
   RemoveBodyFromBullet(b);
+  FreshBody(b);  // the old object stays in the removal batch
   Transform& t = b->transform();
   const glm::vec3 bodyPos = t.position();
   const glm::quat bodyRot = t.rotation();
@@ -661,6 +728,7 @@ void WorldImpl::ReaddAllForFilters() {
 // ---- step -------------------------------------------------------------------------------------
 
 void WorldImpl::PreStep() {
+  FlushRemovals();  // everything that left since the last step, in one pass
   Flush();
   for (size_t i = 0; i < bodies.size(); ++i) {
     Rigidbody* b = bodies[i];
@@ -722,6 +790,7 @@ void WorldImpl::PreStep() {
     world.updateSingleAabb(ci->object.get());
   }
   Flush();
+  FlushRemovals();
 }
 
 void WorldImpl::PostStep() {
@@ -1072,9 +1141,14 @@ void PhysicsWorld::SetSleepTime(float seconds) {
 
 void PhysicsWorld::SetContactBreakingThreshold(float metres) { gContactBreakingThreshold = metres; }
 
-void PhysicsWorld::Flush() { impl_->Flush(); }
+void PhysicsWorld::Flush() {
+  impl_->Flush();
+  impl_->FlushRemovals();
+}
 int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
-int PhysicsWorld::collisionObjectCount() const { return impl_->world.getNumCollisionObjects(); }
+int PhysicsWorld::collisionObjectCount() const {
+  return impl_->world.getNumCollisionObjects() - static_cast<int>(impl_->pendingRemoval.size());
+}
 int PhysicsWorld::constraintCount() const { return impl_->world.getNumConstraints(); }
 
 namespace {
@@ -1082,7 +1156,9 @@ namespace {
 bool QueryAccepts(const btBroadphaseProxy* proxy, uint32_t layerMask) {
   if (!(static_cast<uint32_t>(proxy->m_collisionFilterGroup) & layerMask)) return false;
   auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-  return !IsTriggerObject(o) && (o->getUserIndex() == kOwnerBody || o->getUserIndex() == kOwnerCollider);
+  // Objects waiting in the removal batch are gone as far as queries go.
+  return !IsTriggerObject(o) && (o->getUserIndex() == kOwnerBody || o->getUserIndex() == kOwnerCollider) &&
+         o->getUserIndex2() != kLeaving;
 }
 
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
@@ -1121,22 +1197,44 @@ struct AllRay : btCollisionWorld::RayResultCallback {
   std::vector<Hit> hits;
 };
 
-struct SphereOverlap : btCollisionWorld::ContactResultCallback {
-  SphereOverlap(const btCollisionObject* self, uint32_t mask) : self(self), mask(mask) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return QueryAccepts(proxy, mask); }
-  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
-                           const btCollisionObjectWrapper* w1, int, int i1) override {
-    if (cp.getDistance() > 0) return 0;
-    if (w0->getCollisionObject() == self)
-      found.emplace_back(w1->getCollisionObject(), i1);
-    else
-      found.emplace_back(w0->getCollisionObject(), i0);
-    return 0;
+// Overlap needs a yes or no, not contact points: candidates come from the broadphase and each
+// (child) shape gets an exact test, without Bullet's contact algorithms and penetration depth.
+struct SphereCandidates : btBroadphaseAabbCallback {
+  explicit SphereCandidates(uint32_t mask) : mask(mask) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (QueryAccepts(proxy, mask)) objects.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return true;
   }
-  const btCollisionObject* self;
   uint32_t mask;
-  std::vector<std::pair<const btCollisionObject*, int>> found;
+  std::vector<const btCollisionObject*> objects;
 };
+
+// Whether a sphere touches a convex shape, margins included (as Bullet's contacts count them).
+bool SphereTouches(const btCollisionShape* shape, const btTransform& pose, const btVector3& centre, float r) {
+  switch (shape->getShapeType()) {
+    case SPHERE_SHAPE_PROXYTYPE: {
+      const float reach = static_cast<const btSphereShape*>(shape)->getRadius() + r;
+      return (pose.getOrigin() - centre).length2() <= reach * reach;
+    }
+    case BOX_SHAPE_PROXYTYPE: {
+      const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+      const btVector3 p = pose.invXform(centre);
+      const btVector3 q(btClamped(p.x(), -half.x(), half.x()), btClamped(p.y(), -half.y(), half.y()),
+                        btClamped(p.z(), -half.z(), half.z()));
+      return (p - q).length2() <= r * r;
+    }
+    default: break;
+  }
+  if (!shape->isConvex()) return false;
+  // GJK between the cores (the sphere's is its centre); inside means touching.
+  const auto* convex = static_cast<const btConvexShape*>(shape);
+  btSphereShape probe(r);
+  btGjkEpaSolver2::sResults res;
+  const btTransform at(btQuaternion::getIdentity(), centre);
+  if (btGjkEpaSolver2::Distance(convex, pose, &probe, at, centre - pose.getOrigin(), res))
+    return res.distance <= r + convex->getMargin();
+  return res.status == btGjkEpaSolver2::sResults::Penetrating;
+}
 
 }  // namespace
 
@@ -1186,15 +1284,33 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& centre, floa
   std::vector<Collider*> out;
   if (!(radius >= 0)) return out;
   impl_->Flush();
-  btSphereShape sphere(std::max(radius, 1e-4f));
-  btCollisionObject probe;
-  probe.setCollisionShape(&sphere);
-  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
-  SphereOverlap cb(&probe, layerMask);
-  impl_->world.contactTest(&probe, cb);
-  for (auto& [obj, child] : cb.found)
-    if (Collider* c = impl_->ColliderOf(obj, child))
-      if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+  const float r = std::max(radius, 1e-4f);
+  const btVector3 c = ToBt(centre), extent(r, r, r);
+  SphereCandidates cb(layerMask);
+  impl_->broadphase.aabbTest(c - extent, c + extent, cb);
+  auto report = [&](const btCollisionObject* o, int child) {
+    if (Collider* col = impl_->ColliderOf(o, child))
+      if (std::find(out.begin(), out.end(), col) == out.end()) out.push_back(col);
+  };
+  for (const btCollisionObject* o : cb.objects) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    const btTransform& pose = o->getWorldTransform();
+    if (!shape->isCompound()) {
+      if (SphereTouches(shape, pose, c, r)) report(o, -1);
+      continue;
+    }
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+      const btTransform childPose = pose * compound->getChildTransform(i);
+      const btCollisionShape* child = compound->getChildShape(i);
+      btVector3 mn, mx;
+      child->getAabb(childPose, mn, mx);
+      if (mn.x() > c.x() + r || mx.x() < c.x() - r || mn.y() > c.y() + r || mx.y() < c.y() - r ||
+          mn.z() > c.z() + r || mx.z() < c.z() - r)
+        continue;
+      if (SphereTouches(child, childPose, c, r)) report(o, i);
+    }
+  }
   return out;
 }
 

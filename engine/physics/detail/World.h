@@ -27,6 +27,8 @@ inline bool Finite(const btVector3& v) { return std::isfinite(v.x() + v.y() + v.
 
 // What a collision object's user index says its user pointer is.
 enum : int { kOwnerNone = 0, kOwnerBody = 1, kOwnerCollider = 2 };
+// User index 2 of an object waiting in the world's removal batch: queries skip it.
+constexpr int kLeaving = 1;
 
 struct HullData {
   btAlignedObjectArray<btVector3> points;
@@ -171,10 +173,27 @@ struct WorldImpl {
   float stepDt = 0.02f;
   double fixedTime = 0;  // mirrors the fixed clock for interpolation
   bool bodiesAdded = false;
-  // Objects leaving the Bullet world, removed together before the next step, query or add.
+  // Objects leaving the Bullet world stay in it, marked kLeaving and ignored by queries, until
+  // the next step takes them all out in one pass. One that must come back before then is left
+  // behind and replaced by a fresh Bullet object.
   std::vector<btCollisionObject*> pendingRemoval;
-  int immediate = 0;  // > 0: remove at once (inside Flush and the step)
+  int immediate = 0;  // > 0: remove at once (inside the step)
   void FlushRemovals();
+  // Bullet objects (and shapes they may point at) of components gone or rebuilt while their
+  // objects wait in the batch; freed right after it.
+  std::vector<std::unique_ptr<btCollisionObject>> retiredObjects;
+  std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
+  std::vector<std::shared_ptr<btCollisionShape>> heldShapes;
+  void Retire(std::unique_ptr<btCollisionObject> object);
+  void Retire(std::unique_ptr<btCollisionShape> shape) {
+    if (shape) retiredShapes.push_back(std::move(shape));
+  }
+  // Keeps a collider's dropped shape alive while objects that may use it wait in the batch.
+  void Hold(std::shared_ptr<btCollisionShape> shape) {
+    if (shape && !pendingRemoval.empty()) heldShapes.push_back(std::move(shape));
+  }
+  void FreshBody(Rigidbody* b);      // body waiting in the batch: a new btRigidBody takes over
+  void FreshObject(Collider* c);     // same for a collider's own object
 
   std::vector<PairEntry> prevTriggers, curTriggers;
   std::vector<std::pair<uint64_t, int>> newContacts;  // key, manifold index
@@ -194,6 +213,7 @@ struct WorldImpl {
   void DisableJoint(FixedJoint* j);
   void TouchJoint(FixedJoint* j);
 
+  // Builds and adds what is pending; objects leaving stay in the batch (see pendingRemoval).
   void Flush();
   void ResolveCollider(Collider* c);
   void RebuildBody(Rigidbody* b);

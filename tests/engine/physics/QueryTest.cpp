@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "tests/engine/physics/Fixture.h"
 
 namespace qorm::test {
@@ -63,6 +65,58 @@ TEST_F(QueryTest, OverlapSphereFindsSolidCollidersOnly) {
   EXPECT_EQ(found[0]->gameObject()->name, "near");
   EXPECT_EQ(Physics::OverlapSphere({0, 0.5f, 0}, 1.0f).size(), 2u);  // and the ground
 }
+
+// A 0.5 m probe against each kind of shape (rotated, static or on a body), just inside and just
+// outside its reach. Hulls reach their margin (0.04 m) beyond their points.
+struct ShapeReach {
+  const char* shape;
+  glm::vec3 inside, outside;
+};
+void PrintTo(const ShapeReach& r, std::ostream* os) { *os << r.shape; }
+
+class OverlapShapeTest : public PhysicsFixture, public ::testing::WithParamInterface<ShapeReach> {};
+
+TEST_P(OverlapShapeTest, FindsTheShapeOnlyWithinReach) {
+  const ShapeReach& c = GetParam();
+  const std::string kind = c.shape;
+  GameObject* go = scene.CreateObject(kind);
+  go->transform().SetPosition({10, 5, 0});
+  go->transform().SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));  // local +Y = world -X
+  Collider* want = nullptr;
+  if (kind == "box") {
+    want = go->AddComponent<BoxCollider>();
+  } else if (kind == "sphere") {
+    want = go->AddComponent<SphereCollider>();
+  } else if (kind == "capsule") {
+    want = go->AddComponent<CapsuleCollider>();  // r 0.5, 2 m along local Y
+  } else if (kind == "hull") {
+    std::vector<glm::vec3> cube;
+    for (int i = 0; i < 8; ++i) cube.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+    auto* mc = go->AddComponent<MeshCollider>();
+    mc->SetHull(ConvexHull::Create(cube));
+    want = mc;
+  } else {  // compound body: a box here and one 2 m along local X (world +Y)
+    go->AddComponent<BoxCollider>();
+    GameObject* child = scene.CreateObject("child", go);
+    child->transform().SetLocalPosition({2, 0, 0});
+    want = child->AddComponent<BoxCollider>();
+    go->AddComponent<Rigidbody>()->SetUseGravity(false);
+  }
+  const glm::vec3 at(10, 5, 0);
+  const std::vector<Collider*> in = Physics::OverlapSphere(at + c.inside, 0.5f);
+  EXPECT_NE(std::find(in.begin(), in.end(), want), in.end());
+  EXPECT_TRUE(Physics::OverlapSphere(at + c.outside, 0.5f).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OverlapShapeTest,
+                         ::testing::Values(ShapeReach{"box", {0.95f, 0, 0}, {1.05f, 0, 0}},
+                                           ShapeReach{"box", {0.78f, 0.78f, 0}, {0.88f, 0.88f, 0}},  // corner
+                                           ShapeReach{"sphere", {0, 0.95f, 0}, {0, 1.05f, 0}},
+                                           ShapeReach{"capsule", {-1.45f, 0, 0}, {-1.55f, 0, 0}},
+                                           ShapeReach{"capsule", {0.3f, 0.95f, 0}, {0.3f, 1.05f, 0}},
+                                           ShapeReach{"hull", {0, 0, 0.99f}, {0, 0, 1.1f}},
+                                           ShapeReach{"compound", {0, 2.95f, 0}, {0, 3.05f, 0}}),
+                         [](const auto& info) { return std::string(info.param.shape) + std::to_string(info.index); });
 
 TEST_F(QueryTest, IgnoreCollisionLetsOneBoxFallThroughAnother) {
   Ground();
