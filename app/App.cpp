@@ -108,6 +108,12 @@ int RunApp(const AppOptions& o) {
     Log::Info("Started in ", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count(),
               " ms");
 
+#if QORM_HAS_RENDER
+    // A headless run draws only the picture it was asked for: software GL is slow, and only the
+    // last frame ends up in the screenshot.
+    const bool drawLastOnly = o.headless && render;
+    if (drawLastOnly) scene.RemoveSystem(render.get());
+#endif
     const double fixedFrame = 1.0 / 60.0;
     long frame = 0;
     auto last = std::chrono::steady_clock::now();
@@ -126,6 +132,10 @@ int RunApp(const AppOptions& o) {
       stop = stop || InputSystem::quitRequested();
 #endif
 #if QORM_HAS_RENDER
+      if (stop && drawLastOnly) {
+        scene.AddSystem(render.get(), 100);
+        render->Render();
+      }
       if (stop && !o.screenshot.empty()) {
         if (!render->Screenshot(o.screenshot)) {
           std::fprintf(stderr, "qorm: could not write the screenshot %s\n", o.screenshot.c_str());

@@ -43,6 +43,7 @@ bool GameSetup::Build() {
         !ParseScenario(j, impl_->options.scenario, script, error_))
       return false;
     if (!script.map.empty()) wo.startMap = script.map;
+    wo.startInPreview = false;
     Random::InitState(script.seed);
   }
   if (!impl_->world.Build(impl_->scene, wo, error_)) return false;

@@ -28,6 +28,7 @@ struct PlayerWorld {
     qorm::InputSystem::Install(*scene);
     qorm::PhysicsWorld::Install(*scene);
     qorm::GameWorldOptions o;
+    o.weapons = false;
     o.hud = false;
     o.effects = false;
     o.startMap.clear();

@@ -33,6 +33,7 @@ struct World {
     o.hud = false;
     o.effects = true;
     o.player = false;
+    o.weapons = false;
     if (!withMap) o.startMap.clear();
     std::string error;
     if (!world.Build(*scene, o, error)) Log::Error("bench world: ", error);

@@ -40,6 +40,7 @@ QORM_BENCH_CASE("weapons_salvo_50", ([] {
     PhysicsWorld::Install(scene);
     GameWorld world;
     GameWorldOptions o;
+    o.weapons = false;
     o.hud = false;
     std::string error;
     if (!world.Build(scene, o, error) || !SetUpWeapons(scene, world, o, error)) {

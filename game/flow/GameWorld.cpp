@@ -8,11 +8,19 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Render.h"
+#include <nlohmann/json.hpp>
+
 #include "engine/audio/Audio.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/Hud.h"
 #include "game/maps/MapManager.h"
+#include "game/flow/Scenario.h"
+#include "game/player/FireStick.h"
+#include "game/player/PlayerController.h"
 #include "game/player/PlayerSetup.h"
+#include "game/weapons/ExplosionManager.h"
+#include "game/weapons/PlayerShooting.h"
+#include "game/weapons/WeaponsSetup.h"
 #include "game/structure/DebriManager.h"
 #include "game/structure/StructureContent.h"
 #include "game/weapons/SoundManager.h"
@@ -120,9 +128,59 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   if (o.player) {
     PlayerSetupOptions po;
     po.platform = o.platform;
+    po.startInPreview = o.startInPreview;
     SetUpPlayer(scene, *this, po);
   }
+  if (o.weapons) {
+    WeaponsWorld ww;
+    if (!SetUpWeapons(scene, *this, o, error, &ww)) return false;
+    ConnectWeapons(ww);
+  }
   return true;
+}
+
+void GameWorld::ConnectWeapons(WeaponsWorld& ww) {
+  // The player's rig shakes its own pose; the fire stick shoots.
+  if (ww.explosions) {
+    ww.explosions->applyShakeToMainCamera = false;
+    Ref<ExplosionManager> em(ww.explosions);
+    PlayerController::shakeOffsets = [em] { return em ? em->GetShakeOffsets() : glm::vec3(0); };
+  }
+  FireStick::fire = [] {
+    if (PlayerShooting* s = PlayerShooting::instance) s->Shoot();
+  };
+  PlayerController::setShootingEnabled = [](bool on) {
+    if (PlayerShooting* s = PlayerShooting::instance) s->SetEnabled(on);
+  };
+  auto& hooks = ScenarioWeaponHooks::Get();
+  hooks.find = [](const std::string& n) { return WeaponsScenario::FindWeapon(n); };
+  hooks.select = [](int id) { return WeaponsScenario::Select(id); };
+  hooks.shoot = [] { return WeaponsScenario::FireOnce(); };
+  hooks.timer = [](const std::string& what) {
+    if (what == "increase") WeaponsScenario::TimerIncrease();
+    else if (what == "reduce") WeaponsScenario::TimerReduce();
+    else if (what == "start") WeaponsScenario::TimerStart();
+    else return false;
+    return true;
+  };
+  hooks.counters = [] {
+    const WeaponsScenario::Counters c = WeaponsScenario::GetCounters();
+    nlohmann::json j;
+    j["shots"] = c.shotsFired;
+    j["shots_refused"] = c.shotsRefused;
+    j["explosions"] = c.explosionRequests;
+    j["merges"] = c.merges;
+    j["breakers_spawned"] = c.breakersSpawned;
+    j["breakers_fired"] = c.breakersFired;
+    j["detonations"] = c.detonations;
+    j["peak_sounds"] = c.peakSounds;
+    j["peak_explosion_sounds"] = c.peakExplosionSounds;
+    j["peak_loud_sounds"] = c.peakLoudSounds;
+    j["visuals_approved"] = c.visualsApproved;
+    j["visuals_dropped"] = c.visualsDropped;
+    j["shake"] = c.shake;
+    return j;
+  };
 }
 
 }  // namespace qorm

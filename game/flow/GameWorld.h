@@ -14,6 +14,7 @@ class DebriManager;
 class MapManager;
 class VFXManager;
 class SoundManager;
+struct WeaponsWorld;
 
 struct GameWorldOptions {
   std::string contentDir = QORM_CONTENT_DIR;
@@ -21,7 +22,9 @@ struct GameWorldOptions {
   bool hud = true;
   bool effects = true;  // dust, extra debris and break-sound templates
   bool player = true;   // the player's camera rig, input map and touch controls
+  bool weapons = true;  // the armoury, shooting, explosions, timer and barrels
   std::string platform = "desktop";  // desktop, android or ios: which controls are shown
+  bool startInPreview = true;  // false: the player has control from the first frame (scripted runs)
 };
 
 class GameWorld {
@@ -44,6 +47,9 @@ class GameWorld {
   static constexpr int kIgnoreLayer = 2;  // collides with the ground only
   static constexpr int kGroundLayer = 4;
   static constexpr int kAimSkipLayer = 8;
+
+ private:
+  void ConnectWeapons(WeaponsWorld& weapons);
 };
 
 }  // namespace qorm

@@ -69,8 +69,8 @@ GameObject* BuildHud(Scene& s, DebriManager* dm, GameManager* gm, bool touch) {
 
   // Keyboard hint, bottom centre (phones have their own controls on screen).
   if (!touch)
-    Label(s, canvasObj, "Hint", {0.5f, 0}, {1600, 44}, {0, 22}, 26, HAlign::Center, {1, 1, 1, 0.8f})
-        ->SetText("Space: play    WASD + mouse: fly    Scroll: time speed    F: freeze time");
+    Label(s, canvasObj, "Hint", {0, 1}, {900, 36}, {28, -232}, 22, HAlign::Left, {1, 1, 1, 0.75f})
+        ->SetText("WASD + mouse: fly  ·  click: fire  ·  1-9: weapon  ·  scroll: time  ·  F: freeze");
 
   if (dm) {
     dm->progressT = progress;

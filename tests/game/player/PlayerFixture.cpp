@@ -21,6 +21,7 @@ void PlayerTest::Build(const std::string& platform, bool freeCamera) {
   Input::SetScreenSize(screen.x, screen.y);
   world = std::make_unique<GameWorld>();
   GameWorldOptions o;
+  o.weapons = false;
   o.hud = false;
   o.effects = false;
   o.startMap.clear();

@@ -43,6 +43,7 @@ TEST_P(PhoneScreenshot, ShowsTheTouchControls) {
     UISystem::Install(scene, window.get());
     GameWorld world;
     GameWorldOptions o;
+    o.weapons = false;
     ASSERT_TRUE(world.Build(scene, o, error)) << error;
     PlayerSetupOptions po;
     po.platform = "android";

@@ -9,6 +9,7 @@ void StructureTest::SetUp() {
   options.hud = false;
   options.effects = false;
   options.player = false;
+  options.weapons = false;
   options.startMap.clear();
   std::string error;
   ASSERT_TRUE(world.Build(scene, options, error)) << error;

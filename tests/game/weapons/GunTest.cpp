@@ -160,6 +160,7 @@ TEST(ArmouryContent, AMalformedFileStopsStartUpNamingTheFileAndTheFault) {
     PhysicsWorld::Install(scene);
     GameWorld world;
     GameWorldOptions o;
+    o.weapons = false;
     o.contentDir = dir;
     o.hud = false;
     o.startMap.clear();

@@ -15,6 +15,7 @@ void WeaponsTest::SetUp() {
   options.effects = true;
   options.startMap.clear();
   options.player = false;  // tests pose the main camera themselves
+  options.weapons = false;  // set up below, with the parts the tests look at
   if (buildInSetUp) Build();
 }
 
