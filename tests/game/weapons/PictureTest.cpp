@@ -29,6 +29,7 @@ class Pictures : public WeaponsTest {
     Build();
     Frames(8);  // the map arms itself (no drawing yet)
     rs = RenderSystem::Install(scene, window.get());
+    scene.RemoveSystem(rs.get());  // software GL is slow: draw only the pictures we keep
     Renderer::SetQualityLevel(0);
   }
   void TearDown() override {
@@ -45,6 +46,7 @@ class Pictures : public WeaponsTest {
   }
   void Save(const char* name) {
     const std::string path = std::string(QORM_TEST_OUT) + "/" + name;
+    rs->Render();
     EXPECT_TRUE(rs->Screenshot(path)) << path;
   }
   std::unique_ptr<Window> window;
