@@ -29,6 +29,7 @@ struct PlayerWorld {
     qorm::PhysicsWorld::Install(*scene);
     qorm::GameWorldOptions o;
     o.weapons = false;
+    o.player = false;  // set up below
     o.hud = false;
     o.effects = false;
     o.startMap.clear();

@@ -22,6 +22,7 @@ void PlayerTest::Build(const std::string& platform, bool freeCamera) {
   world = std::make_unique<GameWorld>();
   GameWorldOptions o;
   o.weapons = false;
+  o.player = false;  // set up below
   o.hud = false;
   o.effects = false;
   o.startMap.clear();

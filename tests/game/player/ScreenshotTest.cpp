@@ -44,6 +44,7 @@ TEST_P(PhoneScreenshot, ShowsTheTouchControls) {
     GameWorld world;
     GameWorldOptions o;
     o.weapons = false;
+    o.player = false;  // set up below
     ASSERT_TRUE(world.Build(scene, o, error)) << error;
     PlayerSetupOptions po;
     po.platform = "android";

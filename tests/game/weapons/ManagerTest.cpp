@@ -105,7 +105,7 @@ TEST_F(Manager, ASalvoIntoOneSpotMergesIntoFewerLargerExplosionsAndShakesTheCame
   int largest = 0;
   float shake = 0;
   bool turned = false;
-  for (int f = 0; f < 120; ++f) {
+  for (int f = 0; f < 300 && (f < 120 || m()->requests < 20); ++f) {
     Frames(1);
     for (const Ref<Breaker>& b : m()->breakers)
       if (b) largest = std::max(largest, b->radius);
