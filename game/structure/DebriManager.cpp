@@ -17,6 +17,7 @@
 #include "game/structure/Destructable.h"
 #include "game/structure/ExplosionRigid.h"
 #include "game/structure/MaterialType.h"
+#include "game/structure/StructureContent.h"
 
 namespace qorm {
 
@@ -151,7 +152,7 @@ void DebriManager::SetDestructables() {
     Destructable* d = ref.Get();
     if (!d) continue;
     const bool single = d->materialType && d->materialType->singleMaterial;
-    GameObject* tmpl = single ? GetDemolishedBlockPrefabSingleMat() : GetDemolishedBlockPrefab();
+    GameObject* tmpl = GetDemolishedBlockPrefabFor(d, single);
     if (!tmpl) {
       Log::Error("No pre-fractured template to arm block '", d->gameObject()->name, "'");
       continue;
@@ -173,6 +174,18 @@ GameObject* DebriManager::GetDemolishedBlockPrefabSingleMat() {
   return demolishedSingleMatPrefabsList[static_cast<size_t>(
                                             Random::Range(0, static_cast<int>(demolishedSingleMatPrefabsList.size())))]
       .Get();
+}
+
+GameObject* DebriManager::GetDemolishedBlockPrefabFor(const Destructable* d, bool single) {
+  const auto& list = single ? demolishedSingleMatPrefabsList : demolishedPrefabsList;
+  // Shapes differ (cubes, columns, wedges...): pieces must fill the block they replace.
+  std::vector<GameObject*> fitting;
+  for (auto& ref : list)
+    if (GameObject* t = ref.Get())
+      if (auto* info = t->GetComponent<PrefracturedModel>(); info && d && info->blockType == d->blockType)
+        fitting.push_back(t);
+  if (fitting.empty()) return single ? GetDemolishedBlockPrefabSingleMat() : GetDemolishedBlockPrefab();
+  return fitting[static_cast<size_t>(Random::Range(0, static_cast<int>(fitting.size())))];
 }
 
 float DebriManager::mapProgress() const {

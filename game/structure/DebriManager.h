@@ -75,6 +75,8 @@ class DebriManager : public Component {
   void SetDestructables();
   GameObject* GetDemolishedBlockPrefab();
   GameObject* GetDemolishedBlockPrefabSingleMat();
+  // A template cut for this block's shape (any template when none is), drawn uniformly.
+  GameObject* GetDemolishedBlockPrefabFor(const Destructable* destr, bool singleMaterial);
 
   // Progress and level end.
   float mapProgress() const;

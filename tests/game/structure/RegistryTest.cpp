@@ -108,6 +108,22 @@ TEST_F(RegistryTest, ArmingSetsTotalsAndFreezeLine) {
   }
 }
 
+TEST_F(RegistryTest, EveryShapeGetsPiecesCutForIt) {
+  std::vector<Destructable*> blocks;
+  const char* shapes[] = {"Cube", "Slab", "Beam", "Column", "Wedge"};
+  for (int i = 0; i < 5; ++i)
+    for (const char* mat : {"Stone", "Wood"}) blocks.push_back(Block(shapes[i], mat, {i * 4.0f, 10, mat[0] == 'S' ? 0.f : 4.f}, true));
+  Arm();
+  for (Destructable* d : blocks) {
+    ASSERT_TRUE(d->demolishedModel);
+    // The copy keeps its template's marker.
+    auto* info = d->demolishedModel->GetComponent<PrefracturedModel>();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->blockType, d->blockType) << d->blockType->name;
+    EXPECT_EQ(info->twoMaterial, !d->materialType->singleMaterial);
+  }
+}
+
 TEST_F(RegistryTest, BreakingUpdatesCountsAndProgressOncePerBurst) {
   std::vector<Destructable*> blocks;
   for (int i = 0; i < 8; ++i) blocks.push_back(Block("Cube", "Stone", {i * 3.0f, 5, 0}, true));
