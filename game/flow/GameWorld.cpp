@@ -72,6 +72,11 @@ GameObject* MakeParticlePrefab(Scene& s, GameObject* parent, const char* name, b
 bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& error) {
   // Layer 2 touches only the ground; blocks and pieces live on layer 0.
   for (int l = 0; l < 32; ++l) Physics::SetLayerCollision(kIgnoreLayer, l, l == kGroundLayer);
+  // Debris heaps fall asleep soon after they stop visibly moving (see docs/performance-physics.md).
+  if (PhysicsWorld* pw = PhysicsWorld::Of(&scene)) {
+    pw->SetSleepThresholds(1.2f, 1.5f);
+    pw->SetSleepTime(0.8f);
+  }
 
   content = std::make_unique<StructureContent>();
   if (!content->Load(scene, o.contentDir + "/structure", error)) return false;

@@ -44,6 +44,7 @@ void Debri::PreInitialize() {
     mycollider = mc;
   }
   mycollider->SetEnabled(true);
+  mycollider->SetRollingFriction(0.1f);  // rounded pieces stop rolling, so heaps can sleep
   auto* rb = go->GetComponent<Rigidbody>();
   if (!rb) {
     rb = go->AddComponent<Rigidbody>();
