@@ -535,7 +535,7 @@ std::shared_ptr<void> MeshCollider::MakeShape(const glm::vec3& scale) const {
     if (cached.scale == scale && cached.margin == margin)
       if (auto shape = cached.shape.lock()) return shape;
   auto& pts = const_cast<btAlignedObjectArray<btVector3>&>(data.points);
-  auto shape = std::make_shared<btConvexPointCloudShape>(&pts[0], pts.size(), ToBt(scale), false);
+  auto shape = std::make_shared<HullShape>(&pts[0], pts.size(), ToBt(scale));
   shape->setMargin(margin);
   shape->recalcLocalAabb();
   std::erase_if(data.shapes, [](const HullData::CachedShape& c) { return c.shape.expired(); });

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -87,6 +88,33 @@ bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphasePro
 // ---- registry ---------------------------------------------------------------------------------
 
 namespace detail {
+
+Kind KindOf(const Component* c) {
+  // Open addressing on the type_info address; a game has a few dozen component types.
+  struct Slot {
+    const std::type_info* type;
+    Kind kind;
+  };
+  static thread_local Slot table[256] = {};
+  const std::type_info* t = &typeid(*c);
+  size_t i = (reinterpret_cast<uintptr_t>(t) >> 4) & 255;
+  for (size_t probes = 0; probes < 256; ++probes, i = (i + 1) & 255) {
+    if (table[i].type == t) return table[i].kind;
+    if (!table[i].type) break;
+  }
+  const Kind kind = dynamic_cast<const Rigidbody*>(c)  ? Kind::Body
+                    : dynamic_cast<const Collider*>(c) ? Kind::Collider
+                    : dynamic_cast<const FixedJoint*>(c) ? Kind::Joint
+                                                         : Kind::Other;
+  if (!table[i].type) table[i] = {t, kind};
+  return kind;
+}
+
+Rigidbody* BodyOn(const GameObject* go) {
+  for (const auto& comp : go->components())
+    if (KindOf(comp.get()) == Kind::Body) return static_cast<Rigidbody*>(comp.get());
+  return nullptr;
+}
 
 WorldImpl* WorldFor(const Component* c, uint32_t worldId) {
   if (worldId == 0 || !c->gameObject()) return nullptr;
@@ -233,7 +261,7 @@ btTransform WorldImpl::ObjectPose(const Transform& t) const { return Pose(t.posi
 
 Rigidbody* WorldImpl::FindBody(Collider* c) const {
   for (const Transform* t = &c->transform(); t; t = t->parent()) {
-    Rigidbody* rb = t->gameObject()->GetComponent<Rigidbody>();
+    Rigidbody* rb = BodyOn(t->gameObject());
     if (rb && rb->impl_ && rb->impl_->worldId == id) return rb;
   }
   return nullptr;
@@ -293,19 +321,30 @@ void WorldImpl::EnableBody(Rigidbody* b) {
   TouchBody(b);
   // Colliders already in the world on or below us now belong to this body; our joints wait for it.
   GameObject* go = b->gameObject();
+  auto touchCollider = [&](Component* comp) {
+    auto* c = static_cast<Collider*>(comp);
+    if (c->impl_ && c->impl_->worldId == id && c->impl_->body != b) TouchCollider(c);
+  };
   for (const auto& comp : go->components()) {
-    if (auto* c = dynamic_cast<Collider*>(comp.get())) {
-      if (c->impl_ && c->impl_->worldId == id && c->impl_->body != b) TouchCollider(c);
-    } else if (auto* j = dynamic_cast<FixedJoint*>(comp.get())) {
+    const Kind kind = KindOf(comp.get());
+    if (kind == Kind::Collider) {
+      touchCollider(comp.get());
+    } else if (kind == Kind::Joint) {
+      auto* j = static_cast<FixedJoint*>(comp.get());
       if (j->impl_ && j->impl_->worldId == id) TouchJoint(j);
     }
   }
-  if (go->transform().childCount() > 0) {
-    std::vector<Collider*> below;
-    for (Transform* child : go->transform().children()) child->gameObject()->GetComponentsInChildren<Collider>(below);
-    for (Collider* c : below)
-      if (c->impl_ && c->impl_->worldId == id && c->impl_->body != b) TouchCollider(c);
-  }
+  // Active children's colliders, all the way down.
+  auto below = [&](auto& self, const Transform& t) -> void {
+    for (Transform* child : t.children()) {
+      GameObject* cg = child->gameObject();
+      if (!cg->activeInHierarchy()) continue;
+      for (const auto& comp : cg->components())
+        if (KindOf(comp.get()) == Kind::Collider) touchCollider(comp.get());
+      self(self, *child);
+    }
+  };
+  below(below, go->transform());
 }
 
 void WorldImpl::TouchBody(Rigidbody* b) {
@@ -414,6 +453,8 @@ void WorldImpl::RemoveJointFromBullet(FixedJoint* j) {
   joints[static_cast<size_t>(i)] = joints.back();
   joints[static_cast<size_t>(i)]->impl_->index = i;
   joints.pop_back();
+  jointConstraints[static_cast<size_t>(i)] = jointConstraints.back();
+  jointConstraints.pop_back();
   ji->index = -1;
   for (Rigidbody* rb : {ji->a, ji->b})
     if (rb) {
@@ -662,7 +703,7 @@ bool WorldImpl::BuildJoint(FixedJoint* j) {
   JointImpl* ji = j->impl_.get();
   RemoveJointFromBullet(j);
   if (j->broken()) return true;
-  Rigidbody* a = j->GetComponent<Rigidbody>();
+  Rigidbody* a = BodyOn(j->gameObject());
   if (!a || !a->impl_ || !a->impl_->inWorld) return false;
   Rigidbody* b = j->connectedBody_.Get();
   if (j->connectedBody_.Id().index != 0 && !b) return true;  // connected body destroyed: nothing to hold
@@ -708,6 +749,7 @@ bool WorldImpl::BuildJoint(FixedJoint* j) {
   if (b) b->impl_->joints.push_back(j);
   ji->index = static_cast<int>(joints.size());
   joints.push_back(j);
+  jointConstraints.push_back(c);
   return true;
 }
 
@@ -945,12 +987,15 @@ void WorldImpl::ScanPairs() {
 
   // Joints that broke in this step.
   brokenJoints.clear();
-  for (FixedJoint* j : joints) {
-    JointImpl* ji = j->impl_.get();
-    bool broken = !ji->constraint->isEnabled();
-    if (!broken && ji->constraint->getJointFeedback())
-      broken = ji->feedback.m_appliedTorqueBodyA.length() >= j->breakTorque();
-    if (broken) brokenJoints.push_back(j->Handle());
+  // One read per joint: the constraints sit in their own array.
+  for (size_t i = 0; i < jointConstraints.size(); ++i) {
+    const btTypedConstraint* c = jointConstraints[i];
+    bool broken = !c->isEnabled();
+    if (!broken && c->getJointFeedback()) {
+      const FixedJoint* j = joints[i];
+      broken = j->impl_->feedback.m_appliedTorqueBodyA.length() >= j->breakTorque();
+    }
+    if (broken) brokenJoints.push_back(joints[i]->Handle());
   }
   for (HandleId h : brokenJoints) {
     FixedJoint* j = Resolve<FixedJoint>(h);
@@ -1226,6 +1271,12 @@ bool SphereTouches(const btCollisionShape* shape, const btTransform& pose, const
     default: break;
   }
   if (!shape->isConvex()) return false;
+  if (shape->getShapeType() == CONVEX_POINT_CLOUD_SHAPE_PROXYTYPE && shape->getUserIndex() == kHullShapeMark) {
+    const auto* hull = static_cast<const HullShape*>(shape);
+    const float d = (pose(hull->inner) - centre).length();
+    if (d <= r) return true;
+    if (d > r + hull->reach + hull->getMargin()) return false;
+  }
   // GJK between the cores (the sphere's is its centre); inside means touching.
   const auto* convex = static_cast<const btConvexShape*>(shape);
   btSphereShape probe(r);

@@ -1,7 +1,9 @@
 #pragma once
 // Bullet-side state of the physics service. Included by the physics .cpp files only.
+#include <BulletCollision/CollisionShapes/btConvexPointCloudShape.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -29,6 +31,21 @@ inline bool Finite(const btVector3& v) { return std::isfinite(v.x() + v.y() + v.
 enum : int { kOwnerNone = 0, kOwnerBody = 1, kOwnerCollider = 2 };
 // User index 2 of an object waiting in the world's removal batch: queries skip it.
 constexpr int kLeaving = 1;
+
+// A hull's shape that knows a point inside it (the mean of its points) and how far its points
+// reach from there: most overlap queries among debris are settled by those two numbers.
+constexpr int kHullShapeMark = 0x4811;
+struct HullShape : btConvexPointCloudShape {
+  HullShape(btVector3* points, int count, const btVector3& scale) : btConvexPointCloudShape(points, count, scale, false) {
+    setUserIndex(kHullShapeMark);
+    btVector3 sum(0, 0, 0);
+    for (int i = 0; i < count; ++i) sum += points[i] * scale;
+    inner = count > 0 ? sum / static_cast<btScalar>(count) : sum;
+    for (int i = 0; i < count; ++i) reach = std::max(reach, (points[i] * scale - inner).length());
+  }
+  btVector3 inner;
+  float reach = 0;  // without the margin
+};
 
 struct HullData {
   btAlignedObjectArray<btVector3> points;
@@ -165,6 +182,7 @@ struct WorldImpl {
   std::vector<Rigidbody*> bodies;       // in the Bullet world
   std::vector<Collider*> objColliders;  // own objects in the Bullet world
   std::vector<FixedJoint*> joints;      // built
+  std::vector<btTypedConstraint*> jointConstraints;  // joints[i]'s, for the per-step break scan
   std::vector<HandleId> dirtyColliders, dirtyBodies, dirtyJoints, waitingJoints;
   std::vector<Rigidbody*> toAdd;  // rebuilt in this flush, waiting for their Bullet add
   std::vector<uint32_t> forgotten;  // serials whose pairs end without exit events
@@ -246,6 +264,12 @@ struct WorldImpl {
   btTransform ObjectPose(const Transform& t) const;
   Rigidbody* FindBody(Collider* c) const;
 };
+
+// What a component is to the physics layer, from its dynamic type (one dynamic_cast per type).
+enum class Kind : uint8_t { Other, Body, Collider, Joint };
+Kind KindOf(const Component* c);
+// The object's Rigidbody, if any (GetComponent without a dynamic_cast per component).
+Rigidbody* BodyOn(const GameObject* go);
 
 // The world a component of this scene is registered with, when it still exists.
 WorldImpl* WorldFor(const Component* c, uint32_t worldId);

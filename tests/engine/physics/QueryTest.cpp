@@ -115,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OverlapShapeTest,
                                            ShapeReach{"capsule", {-1.45f, 0, 0}, {-1.55f, 0, 0}},
                                            ShapeReach{"capsule", {0.3f, 0.95f, 0}, {0.3f, 1.05f, 0}},
                                            ShapeReach{"hull", {0, 0, 0.99f}, {0, 0, 1.1f}},
+                                           ShapeReach{"hull", {0.3f, 0.2f, 0}, {1.2f, 1.2f, 0}},  // near its middle; past its corners
                                            ShapeReach{"compound", {0, 2.95f, 0}, {0, 3.05f, 0}}),
                          [](const auto& info) { return std::string(info.param.shape) + std::to_string(info.index); });
 
