@@ -122,6 +122,8 @@ void Connector::ConnectToGround() {
   if (!hit) return;
   auto* joint = gameObject()->AddComponent<FixedJoint>();
   joint->SetConnectedBody(nullptr);
+  // Both anchors on the hit point, so the joint holds the block where it stands.
+  joint->anchor = t.InverseTransformPoint(hit->point);
   joint->SetConnectedAnchor(hit->point);
   const float f = ConnectionForce() * 3 + 500;
   joint->SetBreakForce(f);

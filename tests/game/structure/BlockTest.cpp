@@ -72,6 +72,7 @@ TEST_F(StructureTest, PiecesStartWithTheBlocksMotion) {
   d->rb->SetVelocity(v);
   d->rb->SetAngularVelocity(w);
   std::vector<Ref<GameObject>> pieces = d->debri_list;
+  Ref<Destructable> block(d);
   d->BreakApart();
   ASSERT_FALSE(pieces.empty());
   for (auto& p : pieces) {
@@ -82,7 +83,7 @@ TEST_F(StructureTest, PiecesStartWithTheBlocksMotion) {
     EXPECT_NEAR(glm::distance(rb->angularVelocity(), w), 0, 1e-4);
   }
   Frames(2);
-  EXPECT_FALSE(Ref<Destructable>(d));  // the block is gone...
+  EXPECT_FALSE(block);  // the block is gone...
   for (auto& p : pieces) EXPECT_TRUE(p);  // ...its pieces live on
 }
 
