@@ -162,6 +162,28 @@ class AudioSystem : public FrameSystem {
 namespace ProceduralSounds {
 std::shared_ptr<AudioClip> Get(const std::string& name);
 const std::vector<std::string>& Names();
+
+// A sound being made on a worker thread (the music loop takes a few hundred milliseconds).
+class Pending {
+ public:
+  bool Ready() const;
+  // The clip once ready (made on the calling thread from the worker's samples), else null.
+  std::shared_ptr<AudioClip> Take();
+  struct State;
+  std::shared_ptr<State> state;
+  std::string name;
+};
+std::shared_ptr<Pending> MakeAsync(const std::string& name);
 }  // namespace ProceduralSounds
+
+// Gives an AudioSource on the same object the clip of a pending sound once it is made, then
+// plays it if the source is enabled and `play` is set, and removes itself.
+class AudioClipLoader : public Component {
+  QORM_COMPONENT(AudioClipLoader)
+ public:
+  std::shared_ptr<ProceduralSounds::Pending> pending;
+  bool play = true;
+  void Update() override;
+};
 
 }  // namespace qorm

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <numbers>
 
 #include "engine/audio/Audio.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 
 namespace qorm {
 namespace {
@@ -525,6 +528,48 @@ std::shared_ptr<AudioClip> Get(const std::string& name) {
   return nullptr;
 }
 
+struct Pending::State {
+  std::mutex mutex;
+  bool done = false;
+  Buf samples;
+};
+
+bool Pending::Ready() const {
+  if (!state) return false;
+  std::lock_guard<std::mutex> lock(state->mutex);
+  return state->done;
+}
+
+std::shared_ptr<AudioClip> Pending::Take() {
+  if (!Ready()) return nullptr;
+  Buf samples;
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    samples = std::move(state->samples);
+  }
+  state.reset();
+  return AudioClip::FromSamples(std::move(samples), 1, kRate, name);
+}
+
+std::shared_ptr<Pending> MakeAsync(const std::string& name) {
+  for (const Entry& e : kSounds)
+    if (name == e.name) {
+      auto p = std::make_shared<Pending>();
+      p->name = name;
+      p->state = std::make_shared<Pending::State>();
+      // The worker touches nothing but its own state, so the game may exit before it ends.
+      std::thread([st = p->state, make = e.make] {
+        Buf samples = make();
+        std::lock_guard<std::mutex> lock(st->mutex);
+        st->samples = std::move(samples);
+        st->done = true;
+      }).detach();
+      return p;
+    }
+  Log::Error("Audio: no procedural sound named '", name, "'");
+  return nullptr;
+}
+
 const std::vector<std::string>& Names() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> v;
@@ -535,4 +580,15 @@ const std::vector<std::string>& Names() {
 }
 
 }  // namespace ProceduralSounds
+
+void AudioClipLoader::Update() {
+  if (!pending || !pending->Ready()) return;
+  if (auto* src = GetComponent<AudioSource>()) {
+    src->clip = pending->Take();
+    if (play && src->enabled()) src->Play();
+  }
+  pending.reset();
+  gameObject()->scene()->Destroy(this);
+}
+
 }  // namespace qorm

@@ -50,7 +50,7 @@ void SoundManager::SetNewMusVolume(float newVol) {
   if (newVol <= 0.03f) Musvolume = 0;
   if (mus) {
     mus->SetVolume(Musvolume * 0.5f);
-    if (!mus->isPlaying() && mus->enabled()) mus->Play();
+    if (mus->clip && !mus->isPlaying() && mus->enabled()) mus->Play();
   }
 }
 

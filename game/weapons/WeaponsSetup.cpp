@@ -699,11 +699,12 @@ bool SetUpWeapons(Scene& scene, GameWorld& world, const GameWorldOptions& option
     ReplaceBreakSounds(scene, templates, world.sound);
     GameObject* music = scene.CreateObject("Music", world.managers);
     auto* src = music->AddComponent<AudioSource>();
-    src->clip = ProceduralSounds::Get("music_loop");
     src->loop = true;
     src->playOnAwake = false;
     world.sound->musSource = src;
     world.sound->SetNewMusVolume(world.sound->Musvolume);
+    // The loop is made on a worker thread so start-up does not wait for it; it starts when ready.
+    music->AddComponent<AudioClipLoader>()->pending = ProceduralSounds::MakeAsync("music_loop");
   }
   Plan().gun = nullptr;
   Plan().positions = loaded.barrels;

@@ -172,6 +172,24 @@ TEST_F(AudioTest, PlayOnAwakeStartsWhenEnabled) {
   EXPECT_TRUE(s->isPlaying());
 }
 
+TEST_F(AudioTest, AsyncSoundIsHandedToItsSourceWhenReady) {
+  GameObject* go = scene.CreateObject("music");
+  auto* src = go->AddComponent<AudioSource>();
+  src->playOnAwake = false;
+  auto* loader = go->AddComponent<AudioClipLoader>();
+  loader->pending = ProceduralSounds::MakeAsync("glass_break");
+  ASSERT_TRUE(loader->pending);
+  for (int i = 0; i < 500 && !src->clip; ++i) {
+    scene.Frame(1.0 / 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(src->clip);
+  EXPECT_TRUE(src->isPlaying());
+  scene.Frame(1.0 / 60);
+  EXPECT_FALSE(go->GetComponent<AudioClipLoader>());  // done, gone
+  EXPECT_FALSE(ProceduralSounds::MakeAsync("no such sound"));
+}
+
 TEST(OpenAlBackendTest, PlaysOnTheNullDeviceWithTheSameBehaviour) {
   Scene scene;
   AudioOptions options;
