@@ -86,7 +86,7 @@ int RunApp(const AppOptions& o) {
     PhysicsWorld::Install(scene);
 #endif
 #if QORM_HAS_AUDIO
-    auto audio = AudioSystem::Install(scene);
+    AudioSystem::Install(scene);
 #endif
 #if QORM_HAS_RENDER
     auto render = RenderSystem::Install(scene, win);

@@ -20,6 +20,7 @@
 namespace qorm {
 
 struct GameSetup::Impl {
+  Impl(Scene& s, const AppOptions& o) : scene(s), options(o) {}
   Scene& scene;
   AppOptions options;
 #if QORM_HAS_GAME
@@ -28,7 +29,7 @@ struct GameSetup::Impl {
 #endif
 };
 
-GameSetup::GameSetup(Scene& scene, const AppOptions& options) : impl_(new Impl{scene, options}) {}
+GameSetup::GameSetup(Scene& scene, const AppOptions& options) : impl_(std::make_unique<Impl>(scene, options)) {}
 GameSetup::~GameSetup() = default;
 
 bool GameSetup::Build() {

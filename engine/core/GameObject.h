@@ -2,6 +2,8 @@
 // GameObject: a named node with a Transform, an active flag, a layer, a tag and components.
 // The Scene owns objects; objects own their components.
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -48,9 +50,15 @@ class GameObject : public Object {
 
   template <typename T>
   T* GetComponent() const {
-    for (auto& c : components_)
-      if (!c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if constexpr (std::is_final_v<T>) {
+      // No subclasses: an exact type check is enough and much cheaper than a cast.
+      for (auto& c : components_)
+        if (!c->destroyed_ && typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+    } else {
+      for (auto& c : components_)
+        if (!c->destroyed_)
+          if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
     return nullptr;
   }
   template <typename T>

@@ -10,10 +10,7 @@ const std::unordered_map<uint32_t, HandleId>* g_remap = nullptr;
 ReservedHandleQueue* g_reserved = nullptr;
 }  // namespace
 
-std::vector<HandleTable::Slot>& HandleTable::Slots() {
-  static std::vector<Slot> slots(1);  // slot 0 stays the null handle
-  return slots;
-}
+std::vector<HandleTable::Slot> HandleTable::slots_(1);
 
 HandleId HandleTable::Reserve() {
   auto& s = Slots();

@@ -22,7 +22,7 @@ class HandleTable {
   static HandleId Allocate(Object* target);
   static void Release(HandleId id);
   static Object* Resolve(HandleId id) {
-    auto& s = Slots();
+    auto& s = slots_;
     if (id.index == 0 || id.index >= s.size()) return nullptr;
     const Slot& slot = s[id.index];
     return slot.generation == id.generation ? slot.target : nullptr;
@@ -39,7 +39,8 @@ class HandleTable {
     uint32_t nextFree = 0;
     bool used = false;
   };
-  static std::vector<Slot>& Slots();
+  static std::vector<Slot>& Slots() { return slots_; }
+  static std::vector<Slot> slots_;  // slot 0 stays the null handle
 };
 
 // While an object tree is being copied, handles of the source tree map to the copy's.

@@ -25,7 +25,7 @@ struct JointImpl;
 struct WorldImpl;
 }
 
-class FixedJoint : public Component {
+class FixedJoint final : public Component {
   QORM_COMPONENT(FixedJoint)
  public:
   FixedJoint();

@@ -21,7 +21,7 @@ struct WorldImpl;
 enum class ForceMode : int { Force = 0, Acceleration = 1, Impulse = 2, VelocityChange = 3 };
 enum class CollisionDetectionMode : int { Discrete = 0, Continuous = 1, ContinuousDynamic = 2 };
 
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
   QORM_COMPONENT(Rigidbody)
  public:
   Rigidbody();

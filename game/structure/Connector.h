@@ -12,7 +12,7 @@ namespace qorm {
 class FixedJoint;
 class Collider;
 
-class Connector : public Component {
+class Connector final : public Component {
   QORM_COMPONENT(Connector)
  public:
   std::vector<Ref<GameObject>> neighbors;

@@ -15,7 +15,7 @@ class Collider;
 class Rigidbody;
 class Connector;
 
-class Debri : public Component {
+class Debri final : public Component {
   QORM_COMPONENT(Debri)
  public:
   MaterialType* materialType = nullptr;

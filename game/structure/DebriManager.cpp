@@ -26,8 +26,10 @@ DebriManager* DebriManager::instance = nullptr;
 namespace {
 template <typename T>
 bool RemoveRef(std::vector<Ref<T>>& list, T* item) {
+  // Compare handles, not targets: no table look-up per entry.
+  const HandleId id = item->Handle();
   for (size_t i = 0; i < list.size(); ++i)
-    if (list[i].Get() == item) {
+    if (list[i].Id() == id) {
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
       return true;
     }

@@ -17,7 +17,7 @@ class Material;
 class Rigidbody;
 class Connector;
 
-class Destructable : public Component {
+class Destructable final : public Component {
   QORM_COMPONENT(Destructable)
  public:
   BlockType* blockType = nullptr;

@@ -16,7 +16,7 @@ class Connector;
 class BoxCollider;
 class Flammable;
 
-class ExplosionRigid : public Component {
+class ExplosionRigid final : public Component {
   QORM_COMPONENT(ExplosionRigid)
  public:
   using ExplosionProceed = std::function<bool()>;
