@@ -41,10 +41,10 @@ namespace {
 
 constexpr int kPlacedLayer = GameWorld::kAimSkipLayer;  // placed weapons never catch the aiming ray
 
-std::shared_ptr<Material> Mat(const char* name, glm::vec4 color, glm::vec3 emissive = glm::vec3(0), float spec = 0.3f) {
+std::shared_ptr<Material> Mat(const char* name, glm::vec4 color, glm::vec3 emissive = glm::vec3(0), float shine = 0.3f) {
   auto m = Material::Create(name, color);
   m->emissive = emissive;
-  m->specular = spec;
+  m->specular = shine;
   return m;
 }
 

@@ -151,8 +151,8 @@ void main() {
   vec3 hemi = mix(uGroundAmbient, mix(uSkyHorizon, uSkyTop, 0.5), n.y * 0.5 + 0.5);
   vec3 light = hemi * uAmbient + uSunColor * diffuse * sunVis;
   vec3 h = normalize(uSunDir + v);
-  float spec = pow(max(dot(n, h), 0.0), uSurface.y) * uSurface.x * step(0.0, ndl) * sunVis;
-  vec3 color = albedo * light + uSunColor * spec;
+  float highlight = pow(max(dot(n, h), 0.0), uSurface.y) * uSurface.x * step(0.0, ndl) * sunVis;
+  vec3 color = albedo * light + uSunColor * highlight;
   float fres = pow(1.0 - max(dot(n, v), 0.0), 4.0);
   color += skyColor(reflect(-v, n), 0.0) * fres * uSurface.z;
   vec3 emissive = uEmissive;
