@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/platform/gl/GlProgram.h"
 #include "engine/ui/UIDraw.h"
 
 namespace qorm {
@@ -92,23 +93,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const std::string& src) {
-  GLuint s = glCreateShader(type);
-  const char* p = src.c_str();
-  glShaderSource(s, 1, &p, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    Log::Error("UI shader failed to compile: ", log);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 }  // namespace
 
 // GL objects go with their context; the context may already be gone when this runs.
@@ -117,25 +101,10 @@ UIRenderer::~UIRenderer() = default;
 bool UIRenderer::Init(bool gles) {
   if (program_ || failed_) return program_ != 0;
   std::string header = gles ? "#version 300 es\nprecision mediump float;\nprecision mediump int;\n" : "#version 330 core\n";
-  GLuint vs = Compile(GL_VERTEX_SHADER, header + kVertex);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, header + kFragment);
-  if (!vs || !fs) {
-    failed_ = true;
-    return false;
-  }
-  GLuint prog = glCreateProgram();
-  glAttachShader(prog, vs);
-  glAttachShader(prog, fs);
-  glLinkProgram(prog);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetProgramInfoLog(prog, sizeof log, nullptr, log);
-    Log::Error("UI shader failed to link: ", log);
-    glDeleteProgram(prog);
+  std::string log;
+  const GLuint prog = gl::BuildProgram(header + kVertex, header + kFragment, &log);
+  if (!prog) {
+    Log::Error("UI shader failed: ", log);
     failed_ = true;
     return false;
   }

@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include "engine/platform/gl/GlProgram.h"
+
 namespace qorm::detail {
 
 namespace {
@@ -289,23 +291,6 @@ const ShaderSource kSources[kShaderCount] = {
     {"line", kLineVertex, kLineFragment},
 };
 
-GLuint Compile(GLenum type, const std::string& text, std::string* log) {
-  GLuint s = glCreateShader(type);
-  const char* p = text.c_str();
-  glShaderSource(s, 1, &p, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char buf[2048] = {0};
-    glGetShaderInfoLog(s, sizeof buf - 1, nullptr, buf);
-    if (log) *log += buf;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 }  // namespace
 
 const ShaderSource& GetShaderSource(int id) { return kSources[id]; }
@@ -320,31 +305,9 @@ std::string ShaderPreamble(bool gles) {
 uint32_t BuildProgram(const ShaderSource& source, bool gles, std::string* log) {
   const std::string pre = ShaderPreamble(gles);
   // Only fragment stages use the shared lighting code.
-  std::string vsText = pre + source.vertex;
-  std::string fsText = pre + kCommon + source.fragment;
   std::string stageLog;
-  GLuint vs = Compile(GL_VERTEX_SHADER, vsText, &stageLog);
-  GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fsText, &stageLog) : 0;
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    if (log) *log = std::string(source.name) + ": " + stageLog;
-    return 0;
-  }
-  GLuint prog = glCreateProgram();
-  glAttachShader(prog, vs);
-  glAttachShader(prog, fs);
-  glLinkProgram(prog);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char buf[2048] = {0};
-    glGetProgramInfoLog(prog, sizeof buf - 1, nullptr, buf);
-    if (log) *log = std::string(source.name) + " (link): " + buf;
-    glDeleteProgram(prog);
-    return 0;
-  }
+  const uint32_t prog = gl::BuildProgram(pre + source.vertex, pre + kCommon + source.fragment, &stageLog);
+  if (!prog && log) *log = std::string(source.name) + ": " + stageLog;
   return prog;
 }
 
