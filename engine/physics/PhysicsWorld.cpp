@@ -30,13 +30,58 @@ T* Resolve(HandleId h) {
   return static_cast<T*>(HandleTable::Resolve(h));
 }
 
-// Marks we keep in btPersistentManifold::m_companionIdA.
-constexpr int kManifoldTouching = 0x51a7, kManifoldTrigger = 0x7a16;
+// Manifolds are followed through Bullet's start and end callbacks (process-wide), so a step
+// looks only at the pairs that began touching instead of at every manifold. Our mark sits in
+// m_companionIdA, the manifold's place (+1) in its list in m_companionIdB; Bullet leaves both
+// alone, and manifolds of other Bullet worlds keep mark 0.
+//   started:  a solid pair with its first point from this step (g_started)
+//   touching: a solid pair reported, until it loses its last point
+//   trigger:  a trigger pair with points (g_triggerManifolds, with its world)
+constexpr int kManifoldTouching = 0x51a7, kManifoldTrigger = 0x7a16, kManifoldStarted = 0x5e7a;
+uint32_t g_steppingWorld = 0;  // the world inside stepSimulation
+std::vector<btPersistentManifold*> g_started;
+struct TriggerManifold {
+  btPersistentManifold* manifold;
+  uint32_t world;
+};
+std::vector<TriggerManifold> g_triggerManifolds;
 
 uint64_t PairKey(uint32_t a, uint32_t b) { return (uint64_t(std::min(a, b)) << 32) | std::max(a, b); }
 
 bool IsTriggerObject(const btCollisionObject* o) {
   return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
+void ManifoldStarted(btPersistentManifold* const& m) {
+  if (!g_steppingWorld || m->m_companionIdA != 0) return;
+  if (IsTriggerObject(m->getBody0()) || IsTriggerObject(m->getBody1())) {
+    m->m_companionIdA = kManifoldTrigger;
+    g_triggerManifolds.push_back({m, g_steppingWorld});
+    m->m_companionIdB = static_cast<int>(g_triggerManifolds.size());
+  } else {
+    m->m_companionIdA = kManifoldStarted;
+    g_started.push_back(m);
+    m->m_companionIdB = static_cast<int>(g_started.size());
+  }
+}
+
+// Last point gone, or the manifold released.
+void ManifoldEnded(btPersistentManifold* const& m) {
+  int& mark = m->m_companionIdA;
+  const size_t i = static_cast<size_t>(m->m_companionIdB - 1);
+  if (mark == kManifoldStarted) {
+    if (i < g_started.size() && g_started[i] == m) g_started[i] = nullptr;
+  } else if (mark == kManifoldTrigger) {
+    if (i < g_triggerManifolds.size() && g_triggerManifolds[i].manifold == m) {
+      g_triggerManifolds[i] = g_triggerManifolds.back();
+      g_triggerManifolds[i].manifold->m_companionIdB = static_cast<int>(i + 1);
+      g_triggerManifolds.pop_back();
+    }
+  } else if (mark != kManifoldTouching) {
+    return;
+  }
+  mark = 0;
+  m->m_companionIdB = 0;
 }
 
 // Sends a message to every live component on the object (disabled ones too, as callers expect).
@@ -141,6 +186,8 @@ WorldImpl::WorldImpl(PhysicsWorld* o, Scene* s)
       dispatcher(&config),
       world(&dispatcher, &broadphase, &solver, &config) {
   world.getPairCache()->setOverlapFilterCallback(&filter);
+  gContactStartedCallback = ManifoldStarted;
+  gContactEndedCallback = ManifoldEnded;
   world.setGravity(btVector3(0, -9.81f, 0));
   world.setForceUpdateAllAabbs(false);
 }
@@ -152,6 +199,8 @@ WorldImpl::~WorldImpl() {
   while (!bodies.empty()) RemoveBodyFromBullet(bodies.back());
   while (!objColliders.empty()) RemoveObjectFromBullet(objColliders.back());
   FlushRemovals();
+  // Whatever Bullet frees without telling (nothing, normally) must not stay listed.
+  std::erase_if(g_triggerManifolds, [this](const TriggerManifold& t) { return t.world == id; });
 }
 
 void DynamicsWorld::RemoveMany(std::vector<btCollisionObject*>& objects, PairCache& cache, btDispatcher* dispatcher) {
@@ -453,8 +502,6 @@ void WorldImpl::RemoveJointFromBullet(FixedJoint* j) {
   joints[static_cast<size_t>(i)] = joints.back();
   joints[static_cast<size_t>(i)]->impl_->index = i;
   joints.pop_back();
-  jointConstraints[static_cast<size_t>(i)] = jointConstraints.back();
-  jointConstraints.pop_back();
   ji->index = -1;
   for (Rigidbody* rb : {ji->a, ji->b})
     if (rb) {
@@ -749,7 +796,6 @@ bool WorldImpl::BuildJoint(FixedJoint* j) {
   if (b) b->impl_->joints.push_back(j);
   ji->index = static_cast<int>(joints.size());
   joints.push_back(j);
-  jointConstraints.push_back(c);
   return true;
 }
 
@@ -874,39 +920,48 @@ void WorldImpl::PostStep() {
 void WorldImpl::ScanPairs() {
   curTriggers.clear();
   newContacts.clear();
-  const int n = dispatcher.getNumManifolds();
-  for (int i = 0; i < n; ++i) {
-    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-    const int nc = m->getNumContacts();
-    // Our mark on the manifold (Bullet zeroes it when it makes one, and leaves it alone): a
-    // solid pair already reported keeps its mark until it loses its last point, so resting
-    // contacts cost one read here.
-    int& mark = m->m_companionIdA;
-    if (mark == kManifoldTouching) {
-      if (nc == 0) mark = 0;
-      continue;
-    }
-    if (nc == 0) continue;
+  // A predicted contact that stopped a fast body is its hit (the next step may not touch at all).
+  const auto& predicted = world.predictiveManifolds();
+  for (int i = 0; i < predicted.size(); ++i) {
+    btPersistentManifold* m = predicted[i];
+    if (m->m_companionIdA != 0) continue;
+    bool pushed = false;
+    for (int k = 0; k < m->getNumContacts() && !pushed; ++k) pushed = m->getContactPoint(k).getAppliedImpulse() > 0;
+    if (!pushed) continue;
+    m->m_companionIdA = kManifoldStarted;
+    g_started.push_back(m);
+    m->m_companionIdB = static_cast<int>(g_started.size());
+  }
+  // Solid pairs that began touching in this step.
+  for (btPersistentManifold* m : g_started) {
+    if (!m) continue;  // lost its points again
+    m->m_companionIdA = 0;
+    m->m_companionIdB = 0;
+    if (m->getNumContacts() == 0) continue;
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
-    if (mark == kManifoldTrigger || IsTriggerObject(o0) || IsTriggerObject(o1)) {
-      mark = kManifoldTrigger;
-      const btManifoldPoint& p0 = m->getContactPoint(0);
-      Collider* c0 = ColliderOf(o0, p0.m_index0);
-      Collider* c1 = ColliderOf(o1, p0.m_index1);
-      if (!c0 || !c1 || c0 == c1) continue;
-      bool touching = false;
-      for (int k = 0; k < nc && !touching; ++k) touching = m->getContactPoint(k).getDistance() <= 0;
-      if (!touching) continue;
-      const uint32_t s0 = c0->impl_->serial, s1 = c1->impl_->serial;
-      curTriggers.push_back({PairKey(s0, s1), s0 < s1 ? c0->Handle() : c1->Handle(), s0 < s1 ? c1->Handle() : c0->Handle(), i});
-      continue;
-    }
     if (o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject()) continue;
     const uint32_t s0 = SerialOf(o0, m, false), s1 = SerialOf(o1, m, true);
     if (!s0 || !s1 || s0 == s1) continue;
-    mark = kManifoldTouching;
-    newContacts.emplace_back(PairKey(s0, s1), i);
+    m->m_companionIdA = kManifoldTouching;
+    newContacts.emplace_back(PairKey(s0, s1), m);
+  }
+  g_started.clear();
+  // Trigger pairs that touch now.
+  for (const TriggerManifold& t : g_triggerManifolds) {
+    if (t.world != id) continue;
+    btPersistentManifold* m = t.manifold;
+    const int nc = m->getNumContacts();
+    if (nc == 0) continue;
+    const btManifoldPoint& p0 = m->getContactPoint(0);
+    Collider* c0 = ColliderOf(m->getBody0(), p0.m_index0);
+    Collider* c1 = ColliderOf(m->getBody1(), p0.m_index1);
+    if (!c0 || !c1 || c0 == c1) continue;
+    bool touching = false;
+    for (int k = 0; k < nc && !touching; ++k) touching = m->getContactPoint(k).getDistance() <= 0;
+    if (!touching) continue;
+    const uint32_t s0 = c0->impl_->serial, s1 = c1->impl_->serial;
+    curTriggers.push_back({PairKey(s0, s1), s0 < s1 ? c0->Handle() : c1->Handle(), s0 < s1 ? c1->Handle() : c0->Handle()});
   }
   auto byKey = [](const PairEntry& x, const PairEntry& y) { return x.key < y.key; };
   auto sameKey = [](const PairEntry& x, const PairEntry& y) { return x.key == y.key; };
@@ -922,12 +977,13 @@ void WorldImpl::ScanPairs() {
   events.clear();
   contactBuffer.clear();
   // Contacts: pairs that touch now and did not last step (several manifolds of one pair add up).
-  std::sort(newContacts.begin(), newContacts.end());
+  // Stable by key: the narrow phase's order, the same on every run.
+  std::stable_sort(newContacts.begin(), newContacts.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   for (size_t i = 0; i < newContacts.size();) {
     const uint64_t key = newContacts[i].first;
     size_t end = i;
     while (end < newContacts.size() && newContacts[end].first == key) ++end;
-    btPersistentManifold* first = dispatcher.getManifoldByIndexInternal(newContacts[i].second);
+    btPersistentManifold* first = newContacts[i].second;
     Collider* c0 = ColliderOf(first->getBody0(), first->getContactPoint(0).m_index0);
     Collider* c1 = ColliderOf(first->getBody1(), first->getContactPoint(0).m_index1);
     if (!c0 || !c1) {
@@ -939,7 +995,7 @@ void WorldImpl::ScanPairs() {
     PendingEvent e{PendingEvent::Contact, ca->Handle(), cb->Handle()};
     e.firstContact = static_cast<uint32_t>(contactBuffer.size());
     for (size_t k = i; k < end; ++k) {
-      btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(newContacts[k].second);
+      btPersistentManifold* m = newContacts[k].second;
       const btCollisionObject* o0 = m->getBody0();
       const btCollisionObject* o1 = m->getBody1();
       // Seen from a: is a on body0?
@@ -985,18 +1041,16 @@ void WorldImpl::ScanPairs() {
   forgotten.clear();
   std::swap(prevTriggers, curTriggers);
 
-  // Joints that broke in this step.
+  // Joints that broke in this step: only the solved ones can have.
   brokenJoints.clear();
-  // One read per joint: the constraints sit in their own array.
-  for (size_t i = 0; i < jointConstraints.size(); ++i) {
-    const btTypedConstraint* c = jointConstraints[i];
+  for (btTypedConstraint* c : solver.solvedJoints) {
+    const FixedJoint* j = static_cast<const FixedJoint*>(c->getUserConstraintPtr());
     bool broken = !c->isEnabled();
-    if (!broken && c->getJointFeedback()) {
-      const FixedJoint* j = joints[i];
-      broken = j->impl_->feedback.m_appliedTorqueBodyA.length() >= j->breakTorque();
-    }
-    if (broken) brokenJoints.push_back(joints[i]->Handle());
+    if (!broken && c->getJointFeedback()) broken = j->impl_->feedback.m_appliedTorqueBodyA.length() >= j->breakTorque();
+    if (broken) brokenJoints.push_back(j->Handle());
   }
+  solver.solvedJoints.clear();
+  solver.solvedBodies.clear();
   for (HandleId h : brokenJoints) {
     FixedJoint* j = Resolve<FixedJoint>(h);
     RemoveJointFromBullet(j);
@@ -1118,7 +1172,9 @@ void PhysicsWorld::FixedStep(float dt) {
   }
   w.PreStep();
   ++w.immediate;
+  g_steppingWorld = w.id;
   w.world.stepSimulation(dt, 0, dt);
+  g_steppingWorld = 0;
   w.fixedTime += dt;
   w.PostStep();
   w.ScanPairs();

@@ -146,13 +146,30 @@ struct PairCache : btHashedOverlappingPairCache {
 // Bullet's world with a removal of many objects in one pass.
 struct DynamicsWorld : btDiscreteDynamicsWorld {
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  // This step's contacts ahead of fast (continuous) bodies; Bullet fills them without its
+  // contact-start callback.
+  const btAlignedObjectArray<btPersistentManifold*>& predictiveManifolds() const { return m_predictiveManifolds; }
   void RemoveMany(std::vector<btCollisionObject*>& objects, PairCache& cache, btDispatcher* dispatcher);
 };
 
 struct PairEntry {
   uint64_t key;
   HandleId a, b;  // a has the lower serial
-  int manifold;   // this step's manifold index (contacts only)
+};
+// Bullet's solver, keeping what it solved this step: only joints of awake islands can break, and
+// only bodies of awake islands moved.
+struct Solver : btSequentialImpulseConstraintSolver {
+  std::vector<btTypedConstraint*> solvedJoints;
+  std::vector<btCollisionObject*> solvedBodies;
+  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                      btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+                      btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override {
+    const btScalar r = btSequentialImpulseConstraintSolver::solveGroup(
+        bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer, dispatcher);
+    solvedJoints.insert(solvedJoints.end(), constraints, constraints + numConstraints);
+    solvedBodies.insert(solvedBodies.end(), bodies, bodies + numBodies);
+    return r;
+  }
 };
 
 struct PendingEvent {
@@ -175,14 +192,13 @@ struct WorldImpl {
   btCollisionDispatcher dispatcher;
   PairCache pairCache;
   btDbvtBroadphase broadphase{&pairCache};
-  btSequentialImpulseConstraintSolver solver;
+  Solver solver;
   DynamicsWorld world;
   LayerFilter filter;
 
   std::vector<Rigidbody*> bodies;       // in the Bullet world
   std::vector<Collider*> objColliders;  // own objects in the Bullet world
   std::vector<FixedJoint*> joints;      // built
-  std::vector<btTypedConstraint*> jointConstraints;  // joints[i]'s, for the per-step break scan
   std::vector<HandleId> dirtyColliders, dirtyBodies, dirtyJoints, waitingJoints;
   std::vector<Rigidbody*> toAdd;  // rebuilt in this flush, waiting for their Bullet add
   std::vector<uint32_t> forgotten;  // serials whose pairs end without exit events
@@ -214,7 +230,7 @@ struct WorldImpl {
   void FreshObject(Collider* c);     // same for a collider's own object
 
   std::vector<PairEntry> prevTriggers, curTriggers;
-  std::vector<std::pair<uint64_t, int>> newContacts;  // key, manifold index
+  std::vector<std::pair<uint64_t, btPersistentManifold*>> newContacts;
   std::vector<PendingEvent> events;
   std::vector<ContactPoint> contactBuffer;
   std::vector<HandleId> brokenJoints;

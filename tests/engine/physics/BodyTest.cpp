@@ -26,6 +26,39 @@ TEST_F(BodyTest, DropReportsImpactImpulseOnceAndRestsQuietly) {
   EXPECT_NEAR(box->transform().position().y, 0.5f, 0.03f);
 }
 
+TEST_F(BodyTest, EveryNewTouchIsReportedOnce) {
+  // A bouncing ball lands several times; each landing is a contact of its own.
+  GameObject* ground = Ground();
+  ground->GetComponent<BoxCollider>()->SetBounciness(0.8f);
+  GameObject* ball = scene.CreateObject("ball");
+  ball->transform().SetPosition({0, 3, 0});
+  ball->AddComponent<SphereCollider>()->SetBounciness(0.8f);
+  ball->AddComponent<Rigidbody>();
+  auto* rec = ball->AddComponent<Recorder>();
+  Run(2.5f);
+  EXPECT_GE(rec->collisions.size(), 3u);
+  for (const auto& hit : rec->collisions) EXPECT_GT(hit.impulse, 0.0f);
+
+  // A fast continuous body is stopped by a thin wall and reports the hit with its impulse.
+  GameObject* wall = scene.CreateObject("wall");
+  wall->transform().SetPosition({0, 5, 10});
+  wall->AddComponent<BoxCollider>()->SetSize({6, 6, 0.1f});
+  GameObject* shot = scene.CreateObject("shot");
+  shot->transform().SetPosition({0, 5, 0});
+  shot->AddComponent<SphereCollider>()->SetRadius(0.1f);
+  auto* rb = shot->AddComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  rb->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousDynamic);
+  auto* shotRec = shot->AddComponent<Recorder>();
+  Steps(1);
+  rb->SetVelocity({0, 0, 300});
+  Steps(10);
+  ASSERT_FALSE(shotRec->collisions.empty());
+  EXPECT_EQ(shotRec->collisions[0].other, "wall");
+  EXPECT_GT(shotRec->collisions[0].impulse, 50.0f);  // the hit itself, not the touch after it
+  EXPECT_LT(shot->transform().position().z, 10.0f);
+}
+
 TEST_F(BodyTest, SwitchingKinematicAndBackKeepsARestingBodyInPlace) {
   Ground();
   GameObject* box = Box("box", {0, 0.5f, 0});
