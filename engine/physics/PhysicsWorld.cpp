@@ -514,8 +514,9 @@ void WorldImpl::RemoveJointFromBullet(FixedJoint* j) {
 
 // ---- flush ------------------------------------------------------------------------------------
 
-void WorldImpl::Flush() {
-  if (dirtyColliders.empty() && dirtyBodies.empty() && dirtyJoints.empty() && !(bodiesAdded && !waitingJoints.empty()))
+void WorldImpl::Flush(bool withJoints) {
+  if (dirtyColliders.empty() && dirtyBodies.empty() &&
+      (!withJoints || (dirtyJoints.empty() && !(bodiesAdded && !waitingJoints.empty()))))
     return;
   for (size_t i = 0; i < dirtyColliders.size(); ++i) {
     Collider* c = Resolve<Collider>(dirtyColliders[i]);
@@ -532,9 +533,15 @@ void WorldImpl::Flush() {
   }
   dirtyBodies.clear();
   // Bullet's adds in one tight loop: the broadphase tree stays in cache.
+  if (!toAdd.empty() && !immediate) {
+    broadphase.m_deferedcollide = true;
+    pairsDeferred = true;
+  }
   for (Rigidbody* b : toAdd)
     if (b->impl_->worldId == id && !b->impl_->inWorld) AddBodyToBullet(b);
   toAdd.clear();
+  broadphase.m_deferedcollide = false;
+  if (!withJoints) return;
   if (bodiesAdded && !waitingJoints.empty()) {
     for (HandleId h : waitingJoints) dirtyJoints.push_back(h);
     waitingJoints.clear();
@@ -1173,7 +1180,9 @@ void PhysicsWorld::FixedStep(float dt) {
   w.PreStep();
   ++w.immediate;
   g_steppingWorld = w.id;
+  w.broadphase.m_deferedcollide = w.pairsDeferred;
   w.world.stepSimulation(dt, 0, dt);
+  w.broadphase.m_deferedcollide = w.pairsDeferred = false;
   g_steppingWorld = 0;
   w.fixedTime += dt;
   w.PostStep();

@@ -207,6 +207,9 @@ struct WorldImpl {
   float stepDt = 0.02f;
   double fixedTime = 0;  // mirrors the fixed clock for interpolation
   bool bodiesAdded = false;
+  // Bodies added between steps leave their broadphase pairs to the next step, which finds them
+  // for all of them in one tree-against-tree pass instead of one search per add.
+  bool pairsDeferred = false;
   // Objects leaving the Bullet world stay in it, marked kLeaving and ignored by queries, until
   // the next step takes them all out in one pass. One that must come back before then is left
   // behind and replaced by a fresh Bullet object.
@@ -248,7 +251,8 @@ struct WorldImpl {
   void TouchJoint(FixedJoint* j);
 
   // Builds and adds what is pending; objects leaving stay in the batch (see pendingRemoval).
-  void Flush();
+  // Queries and body calls need bodies only: joints then wait for the step's flush.
+  void Flush(bool withJoints = true);
   void ResolveCollider(Collider* c);
   void RebuildBody(Rigidbody* b);
   bool BuildJoint(FixedJoint* j);
