@@ -66,7 +66,7 @@ void Rigidbody::Touch() {
 bool Rigidbody::Ready() const {
   if (!impl_) return false;
   WorldImpl* w = WorldFor(this, impl_->worldId);
-  if (w) w->Flush();
+  if (w) w->Flush(false);
   return impl_->built;
 }
 

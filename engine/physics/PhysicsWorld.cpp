@@ -1341,6 +1341,18 @@ bool SphereTouches(const btCollisionShape* shape, const btTransform& pose, const
     const float d = (pose(hull->inner) - centre).length();
     if (d <= r) return true;
     if (d > r + hull->reach + hull->getMargin()) return false;
+    // Cheaper than GJK for the rest: a corner inside the sphere, or the sphere off the box.
+    const btVector3 local = pose.invXform(centre);
+    const btVector3* points = hull->getUnscaledPoints();
+    const btVector3& scale = hull->getLocalScalingNV();
+    for (int i = 0; i < hull->getNumPoints(); ++i)
+      if ((points[i] * scale - local).length2() <= r * r) return true;
+    btVector3 mn, mx;
+    hull->getAabb(pose, mn, mx);
+    btVector3 q = centre;
+    q.setMax(mn);
+    q.setMin(mx);
+    if ((q - centre).length2() > r * r) return false;
   }
   // GJK between the cores (the sphere's is its centre); inside means touching.
   const auto* convex = static_cast<const btConvexShape*>(shape);
@@ -1358,7 +1370,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
                                                 uint32_t layerMask) {
   const float len = glm::length(direction);
   if (!(len > 0) || !(maxDistance > 0)) return std::nullopt;
-  impl_->Flush();
+  impl_->Flush(false);
   const float dist = std::min(maxDistance, 1e5f);
   const btVector3 from = ToBt(origin), to = ToBt(origin + direction / len * dist);
   ClosestRay cb(from, to, layerMask);
@@ -1378,7 +1390,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin, const 
   std::vector<RaycastHit> out;
   const float len = glm::length(direction);
   if (!(len > 0) || !(maxDistance > 0)) return out;
-  impl_->Flush();
+  impl_->Flush(false);
   const float dist = std::min(maxDistance, 1e5f);
   const btVector3 from = ToBt(origin), to = ToBt(origin + direction / len * dist);
   AllRay cb(from, to, layerMask);
@@ -1399,7 +1411,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin, const 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& centre, float radius, uint32_t layerMask) {
   std::vector<Collider*> out;
   if (!(radius >= 0)) return out;
-  impl_->Flush();
+  impl_->Flush(false);
   const float r = std::max(radius, 1e-4f);
   const btVector3 c = ToBt(centre), extent(r, r, r);
   SphereCandidates cb(layerMask);

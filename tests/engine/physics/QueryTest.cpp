@@ -116,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OverlapShapeTest,
                                            ShapeReach{"capsule", {0.3f, 0.95f, 0}, {0.3f, 1.05f, 0}},
                                            ShapeReach{"hull", {0, 0, 0.99f}, {0, 0, 1.1f}},
                                            ShapeReach{"hull", {0.3f, 0.2f, 0}, {1.2f, 1.2f, 0}},  // near its middle; past its corners
+                                           ShapeReach{"hull", {0.75f, 0.75f, 0.75f}, {0.85f, 0.85f, 0.85f}},  // a corner
                                            ShapeReach{"compound", {0, 2.95f, 0}, {0, 3.05f, 0}}),
                          [](const auto& info) { return std::string(info.param.shape) + std::to_string(info.index); });
 
