@@ -34,7 +34,7 @@ std::vector<double> PileSteps(const std::vector<std::vector<glm::vec3>>& hulls, 
 std::vector<double> TowerSteps(const std::vector<glm::vec3>& positions, const std::vector<std::pair<int, int>>& links,
                                const Settings& s, int settleSteps, int steps);
 double AddBodiesMs(const std::vector<std::vector<glm::vec3>>& hulls, const std::vector<glm::vec3>& positions,
-                   const Settings& s);
+                   const Settings& s, double* firstStepMs = nullptr);
 }  // namespace qorm::bench::rawbullet
 
 namespace {
@@ -255,7 +255,7 @@ QORM_BENCH_CASE("physics_activate_3600", ([] {
   // Ours and raw take turns so neither gets a warmer heap.
   int bodies = 0;
   bench::Result result;
-  std::vector<double> rawRuns;
+  std::vector<double> rawRuns, withStep, rawWithStep;
   raw::Settings s;
   s.dt = kDt;
   for (int run = 0; run < 9; ++run) {
@@ -265,14 +265,24 @@ QORM_BENCH_CASE("physics_activate_3600", ([] {
       PhysicsWorld::Current()->Flush();
     }));
     bodies = PhysicsWorld::Current()->bodyCount();
+    // Broadphase pairs of bodies added between steps are found in the step that follows: that
+    // step is compared too, with Bullet's first step after its adds.
+    PhysicsWorld* w = PhysicsWorld::Current();
+    withStep.push_back(result.samplesMs.back() + bench::TimeMs([&] { w->FixedStep(kDt); }));
     copies.clear();
     scene.reset();
-    rawRuns.push_back(raw::AddBodiesMs(hulls, positions, s));
+    double rawStep = 0;
+    rawRuns.push_back(raw::AddBodiesMs(hulls, positions, s, &rawStep));
+    rawWithStep.push_back(rawRuns.back() + rawStep);
   }
   const double ours = bench::Median(result.samplesMs), rawMs = bench::Median(rawRuns);
   result.extra["median_ms"] = ours;
   result.extra["raw_median_ms"] = rawMs;
   result.extra["ratio"] = rawMs > 0 ? ours / rawMs : 0;
+  const double oursStep = bench::Median(withStep), rawStep = bench::Median(rawWithStep);
+  result.extra["with_first_step_ms"] = oursStep;
+  result.extra["raw_with_first_step_ms"] = rawStep;
+  result.extra["ratio_with_first_step"] = rawStep > 0 ? oursStep / rawStep : 0;
   result.extra["bodies"] = bodies;
   return result;
 }));

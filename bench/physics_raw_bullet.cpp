@@ -128,9 +128,10 @@ std::vector<double> TowerSteps(const std::vector<glm::vec3>& positions, const st
   return w.Steps(steps, s.dt);
 }
 
-// Milliseconds to create and add `count` bodies sharing the given hulls (a block's pieces).
+// Milliseconds to create and add `count` bodies sharing the given hulls (a block's pieces), and
+// optionally of the first step after.
 double AddBodiesMs(const std::vector<std::vector<glm::vec3>>& hulls, const std::vector<glm::vec3>& positions,
-                   const Settings& s) {
+                   const Settings& s, double* firstStepMs) {
   World w(s);
   std::vector<btCollisionShape*> shapes;
   for (const auto& h : hulls) {
@@ -141,7 +142,9 @@ double AddBodiesMs(const std::vector<std::vector<glm::vec3>>& hulls, const std::
   auto t0 = std::chrono::steady_clock::now();
   for (size_t i = 0; i < positions.size(); ++i)
     w.Add(shapes[i % shapes.size()], 1, btVector3(positions[i].x, positions[i].y, positions[i].z), s);
-  return Ms(t0, std::chrono::steady_clock::now());
+  const double addMs = Ms(t0, std::chrono::steady_clock::now());
+  if (firstStepMs) *firstStepMs = w.Steps(1, s.dt)[0];
+  return addMs;
 }
 
 }  // namespace qorm::bench::rawbullet
