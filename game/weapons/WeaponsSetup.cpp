@@ -204,13 +204,15 @@ GameObject* ExplosionTemplate(Scene& s, GameObject* root, const char* name, bool
   fire->startSize = MinMax(2.4f, 3.8f);
   fire->drag = 2.5f;
   fire->gravityModifier = -0.15f;
-  fire->startColor = {1.0f, 0.62f, 0.18f, 1};
-  fire->startColorMax = {1.0f, 0.85f, 0.35f, 1};
+  // Blended, not added: over a bright sky added orange reads as white.
+  fire->blend = BlendMode::Transparent;
+  fire->startColor = {1.0f, 0.42f, 0.08f, 0.95f};
+  fire->startColorMax = {1.0f, 0.7f, 0.22f, 0.95f};
   fire->softness = 0.9f;
   fire->sizeOverLifetimeEnabled = true;
-  fire->sizeOverLifetime = Curve::Linear(0.8f, 1.4f);
+  fire->sizeOverLifetime = Curve::Linear(0.8f, 1.5f);
   fire->colorOverLifetimeEnabled = true;
-  fire->colorOverLifetime.keys = {{0.0f, {1, 1, 1, 1}}, {0.5f, {1, 0.55f, 0.3f, 0.8f}}, {1.0f, {0.5f, 0.15f, 0.05f, 0}}};
+  fire->colorOverLifetime.keys = {{0.0f, {1, 1, 1, 1}}, {0.45f, {0.95f, 0.6f, 0.4f, 0.85f}}, {1.0f, {0.3f, 0.22f, 0.18f, 0}}};
   ParticleSystem* smoke = Particles(s, go, "Smoke");
   smoke->duration = 0.5f;
   smoke->bursts = {{0.0f, large ? 22 : 16}};
