@@ -12,6 +12,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/time/Time.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameWorld.h"
 #include "game/maps/MapManager.h"
@@ -165,4 +166,17 @@ QORM_BENCH_CASE("structure_arm_1000", Arm1000);
 QORM_BENCH_CASE("structure_break_burst_300", BreakBurst300);
 QORM_BENCH_CASE("structure_collapse_400", Collapse400);
 QORM_BENCH_CASE("structure_memory", MapMemory);
+// A frame of the test map left alone (after it settled): what the game costs while nothing happens.
+QORM_BENCH_CASE("structure_idle_frame", ([] {
+  World w(true);
+  w.Frames(300);
+  const uint64_t steps = Time::fixedStepCount();
+  bench::Result r = bench::Repeat(300, nullptr, [&] { w.Frames(1); });
+  r.extra["physics_steps"] = static_cast<double>(Time::fixedStepCount() - steps);
+  r.extra["time_scale"] = Time::timeScale();
+  double sum = 0;
+  for (double ms : r.samplesMs) sum += ms;
+  r.extra["mean_ms"] = sum / static_cast<double>(r.samplesMs.size());  // frames with and without a step
+  return r;
+}));
 }  // namespace

@@ -72,6 +72,7 @@ class Component : public Object {
   friend class Scene;
   friend class RoutineScheduler;
   static constexpr uint8_t kSkipFixed = 1, kSkipUpdate = 2, kSkipLate = 4;
+  static constexpr uint8_t kSkipAll = kSkipFixed | kSkipUpdate | kSkipLate;
 
   GameObject* owner_ = nullptr;
   bool enabled_ = true;
@@ -84,6 +85,7 @@ class Component : public Object {
   uint8_t skip_ = 0;
   uint64_t startFrame_ = 0;     // first frame whose start phase may run Start
   size_t sceneIndex_ = SIZE_MAX;
+  size_t tickIndex_ = SIZE_MAX;  // in the scene's ticking list
   std::vector<uint32_t> routines_;  // scheduler record ids owned by this component
 };
 

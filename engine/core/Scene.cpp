@@ -164,6 +164,7 @@ void Scene::DestroyComponentNow(Component* c) {
     behaviours_[c->sceneIndex_] = nullptr;
     behavioursDirty_ = true;
   }
+  Untick(c);
   auto& list = owner->components_;
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i].get() == c) {
@@ -260,7 +261,19 @@ void Scene::RunStarts() {
     c->startQueued_ = false;
     c->started_ = true;
     c->Start();
+    if (!c->destroyed_ && c->tickIndex_ == SIZE_MAX && c->skip_ != Component::kSkipAll) {
+      c->tickIndex_ = ticking_.size();
+      ticking_.push_back(c);
+    }
   }
+}
+
+void Scene::Untick(Component* c) {
+  if (c->tickIndex_ < ticking_.size() && ticking_[c->tickIndex_] == c) {
+    ticking_[c->tickIndex_] = nullptr;
+    tickingDirty_ = true;
+  }
+  c->tickIndex_ = SIZE_MAX;
 }
 
 void Scene::ProcessDestroys() {
@@ -296,12 +309,12 @@ void Scene::Frame(double dt) {
   RunStarts();
   // 3
   while (Time::TakeFixedStep()) {
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-      Component* c = behaviours_[i];
-      if (!c || !c->started_ || (c->skip_ & Component::kSkipFixed) || !c->enabled_ || c->destroyed_ ||
-          !c->owner_->activeInHierarchy_)
+    for (size_t i = 0; i < ticking_.size(); ++i) {
+      Component* c = ticking_[i];
+      if (!c || (c->skip_ & Component::kSkipFixed) || !c->enabled_ || c->destroyed_ || !c->owner_->activeInHierarchy_)
         continue;
       c->FixedUpdate();
+      if (c->skip_ == Component::kSkipAll) Untick(c);
     }
     const float fdt = Time::fixedDeltaTime();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i].system->FixedStep(fdt);
@@ -309,21 +322,21 @@ void Scene::Frame(double dt) {
   }
   Time::EndFixedSteps();
   // 4
-  for (size_t i = 0; i < behaviours_.size(); ++i) {
-    Component* c = behaviours_[i];
-    if (!c || !c->started_ || (c->skip_ & Component::kSkipUpdate) || !c->enabled_ || c->destroyed_ ||
-        !c->owner_->activeInHierarchy_)
+  for (size_t i = 0; i < ticking_.size(); ++i) {
+    Component* c = ticking_[i];
+    if (!c || (c->skip_ & Component::kSkipUpdate) || !c->enabled_ || c->destroyed_ || !c->owner_->activeInHierarchy_)
       continue;
     c->Update();
+    if (c->skip_ == Component::kSkipAll) Untick(c);
   }
   routines_.RunFrameWaits();
   // 5
-  for (size_t i = 0; i < behaviours_.size(); ++i) {
-    Component* c = behaviours_[i];
-    if (!c || !c->started_ || (c->skip_ & Component::kSkipLate) || !c->enabled_ || c->destroyed_ ||
-        !c->owner_->activeInHierarchy_)
+  for (size_t i = 0; i < ticking_.size(); ++i) {
+    Component* c = ticking_[i];
+    if (!c || (c->skip_ & Component::kSkipLate) || !c->enabled_ || c->destroyed_ || !c->owner_->activeInHierarchy_)
       continue;
     c->LateUpdate();
+    if (c->skip_ == Component::kSkipAll) Untick(c);
   }
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i].system->LateFrame();
   // 6
@@ -338,6 +351,17 @@ void Scene::Frame(double dt) {
                                      [](Component* c) { return c->destroyed_; }),
                       startQueue_.end());
   FreeGraveyard();
+  if (tickingDirty_) {
+    size_t w = 0;
+    for (size_t r = 0; r < ticking_.size(); ++r)
+      if (ticking_[r]) {
+        ticking_[w] = ticking_[r];
+        ticking_[w]->tickIndex_ = w;
+        ++w;
+      }
+    ticking_.resize(w);
+    tickingDirty_ = false;
+  }
   if (behavioursDirty_) {
     size_t w = 0;
     for (size_t r = 0; r < behaviours_.size(); ++r)

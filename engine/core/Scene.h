@@ -104,6 +104,12 @@ class Scene {
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> behaviours_;
+  // Started components that may still have a fixed, frame or late update: the per-frame passes
+  // walk this instead of every component (inactive templates and copies never start). One that
+  // turns out to override none of the three leaves it after its first calls.
+  std::vector<Component*> ticking_;
+  bool tickingDirty_ = false;
+  void Untick(Component* c);
   std::vector<Component*> startQueue_;
   struct PendingDestroy {
     HandleId target;

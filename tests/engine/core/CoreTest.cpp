@@ -43,6 +43,25 @@ struct Spawner : Component {
   }
 };
 
+struct UpdateOnly : Component {
+  QORM_COMPONENT(UpdateOnly)
+  std::string id;
+  void Update() override { g_events.push_back(id + ".Update"); }
+};
+
+struct Quiet : Component {
+  QORM_COMPONENT(Quiet)
+};
+
+struct Killer : Component {
+  QORM_COMPONENT(Killer)
+  Component* victim = nullptr;
+  void Update() override {
+    if (victim) gameObject()->scene()->DestroyImmediate(victim);
+    victim = nullptr;
+  }
+};
+
 struct Linker : Component {
   QORM_COMPONENT(Linker)
   Ref<GameObject> inside;
@@ -85,6 +104,31 @@ TEST_F(CoreTest, ComponentCreatedDuringFrameStartsNextFrame) {
   scene.Frame(0.02);
   ASSERT_FALSE(g_events.empty());
   EXPECT_EQ(g_events.front(), "late.Start@1");
+}
+
+TEST_F(CoreTest, PerFrameCallsSurviveQuietNeighboursDestroysAndSwitching) {
+  GameObject* a = scene.CreateObject("a");
+  auto* u1 = a->AddComponent<UpdateOnly>();
+  u1->id = "u1";
+  a->AddComponent<Quiet>();  // no per-frame methods: dropped from the passes after its first calls
+  auto* killer = scene.CreateObject("b")->AddComponent<Killer>();
+  auto* u2 = scene.CreateObject("c")->AddComponent<UpdateOnly>();
+  u2->id = "u2";
+  killer->victim = u2;  // started before u2, so it runs first
+  scene.Frame(0.02);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"u1.Update"}));
+  for (int i = 0; i < 3; ++i) scene.Frame(0.02);
+  EXPECT_EQ(g_events.size(), 4u);
+  g_events.clear();
+  a->SetActive(false);
+  scene.Frame(0.02);
+  a->SetActive(true);
+  u1->SetEnabled(false);
+  scene.Frame(0.02);
+  EXPECT_TRUE(g_events.empty());
+  u1->SetEnabled(true);
+  scene.Frame(0.02);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"u1.Update"}));
 }
 
 TEST_F(CoreTest, MaximumDeltaTimeCapsGameTime) {
