@@ -1057,7 +1057,6 @@ void WorldImpl::ScanPairs() {
     if (broken) brokenJoints.push_back(j->Handle());
   }
   solver.solvedJoints.clear();
-  solver.solvedBodies.clear();
   for (HandleId h : brokenJoints) {
     FixedJoint* j = Resolve<FixedJoint>(h);
     RemoveJointFromBullet(j);

@@ -156,18 +156,15 @@ struct PairEntry {
   uint64_t key;
   HandleId a, b;  // a has the lower serial
 };
-// Bullet's solver, keeping what it solved this step: only joints of awake islands can break, and
-// only bodies of awake islands moved.
+// Bullet's solver, keeping the joints it solved this step: only joints of awake islands can break.
 struct Solver : btSequentialImpulseConstraintSolver {
   std::vector<btTypedConstraint*> solvedJoints;
-  std::vector<btCollisionObject*> solvedBodies;
   btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
                       btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
                       btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override {
     const btScalar r = btSequentialImpulseConstraintSolver::solveGroup(
         bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer, dispatcher);
     solvedJoints.insert(solvedJoints.end(), constraints, constraints + numConstraints);
-    solvedBodies.insert(solvedBodies.end(), bodies, bodies + numBodies);
     return r;
   }
 };
