@@ -268,6 +268,19 @@ void Scene::RunStarts() {
   }
 }
 
+void Scene::Compact(std::vector<Component*>& list, size_t Component::*index, bool& dirty) {
+  if (!dirty) return;
+  size_t w = 0;
+  for (size_t r = 0; r < list.size(); ++r)
+    if (list[r]) {
+      list[w] = list[r];
+      list[w]->*index = w;
+      ++w;
+    }
+  list.resize(w);
+  dirty = false;
+}
+
 void Scene::Untick(Component* c) {
   if (c->tickIndex_ < ticking_.size() && ticking_[c->tickIndex_] == c) {
     ticking_[c->tickIndex_] = nullptr;
@@ -351,28 +364,8 @@ void Scene::Frame(double dt) {
                                      [](Component* c) { return c->destroyed_; }),
                       startQueue_.end());
   FreeGraveyard();
-  if (tickingDirty_) {
-    size_t w = 0;
-    for (size_t r = 0; r < ticking_.size(); ++r)
-      if (ticking_[r]) {
-        ticking_[w] = ticking_[r];
-        ticking_[w]->tickIndex_ = w;
-        ++w;
-      }
-    ticking_.resize(w);
-    tickingDirty_ = false;
-  }
-  if (behavioursDirty_) {
-    size_t w = 0;
-    for (size_t r = 0; r < behaviours_.size(); ++r)
-      if (behaviours_[r]) {
-        behaviours_[w] = behaviours_[r];
-        behaviours_[w]->sceneIndex_ = w;
-        ++w;
-      }
-    behaviours_.resize(w);
-    behavioursDirty_ = false;
-  }
+  Compact(ticking_, &Component::tickIndex_, tickingDirty_);
+  Compact(behaviours_, &Component::sceneIndex_, behavioursDirty_);
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i].system->EndFrame();
   Time::EndFrame();
   inFrame_ = false;

@@ -110,6 +110,8 @@ class Scene {
   std::vector<Component*> ticking_;
   bool tickingDirty_ = false;
   void Untick(Component* c);
+  // Drops the emptied slots of a component list, renumbering what stays.
+  static void Compact(std::vector<Component*>& list, size_t Component::*index, bool& dirty);
   std::vector<Component*> startQueue_;
   struct PendingDestroy {
     HandleId target;
