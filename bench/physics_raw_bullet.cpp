@@ -1,5 +1,7 @@
 // The plain-Bullet programs the physics cases compare against: the same scenes, built and stepped
 // straight on Bullet with the same settings, no engine layer in between.
+#include "bench/physics_raw_bullet.h"
+
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
@@ -11,18 +13,6 @@
 #include <glm/glm.hpp>
 
 namespace qorm::bench::rawbullet {
-
-struct Settings {
-  float dt = 0.0227f;
-  float friction = 0.6f;
-  float linearDamping = 0, angularDamping = 0;
-  float linearSleep = 0.8f, angularSleep = 1.0f;
-  float margin = 0.04f;
-  bool forceUpdateAllAabbs = false;
-  int jointIterations = 30;
-  float jointErp = 0.8f;
-  float breakForce = 2000;
-};
 
 namespace {
 
