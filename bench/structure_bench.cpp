@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -79,9 +80,12 @@ bench::Result Arm1000() {
 
 bench::Result BreakBurst300() {
   bench::Result r;
-  std::vector<double> stepMs;
-  int progressUpdates = 0, labelUpdates = 0;
-  for (int run = 0; run < 5; ++run) {
+  std::vector<double> untilStepMs, stepFrameMs;
+  int progressUpdates = 0, labelUpdates = 0, framesToStep = 0;
+  // QORM_BURST_RUNS=30 gives a profiler enough bursts to look at.
+  const char* runsEnv = std::getenv("QORM_BURST_RUNS");
+  const int runs = runsEnv ? std::max(1, std::atoi(runsEnv)) : 5;
+  for (int run = 0; run < runs; ++run) {
     World w;
     auto blocks = Grid(w, 300);
     w.Frames(1);
@@ -92,13 +96,24 @@ bench::Result BreakBurst300() {
     r.samplesMs.push_back(bench::TimeMs([&] {
       for (Destructable* d : blocks) d->BreakApart();
     }));
-    // The frame that follows: its physics step simulates the fresh pieces.
-    stepMs.push_back(bench::TimeMs([&] { w.Frames(1); }));
+    // The frames that follow, up to the first physics step: it takes the fresh pieces in.
+    const uint64_t steps = Time::fixedStepCount();
+    double ms = 0, last = 0;
+    framesToStep = 0;
+    while (Time::fixedStepCount() == steps && framesToStep < 10) {
+      last = bench::TimeMs([&] { w.Frames(1); });
+      ms += last;
+      ++framesToStep;
+    }
+    untilStepMs.push_back(ms);
+    stepFrameMs.push_back(last);
     w.Frames(3);
     progressUpdates = dm->progressUpdates() - p0;
     labelUpdates = dm->labelUpdates() - l0;
   }
-  r.extra["next_frame_ms"] = bench::Median(stepMs);
+  r.extra["until_step_ms"] = bench::Median(untilStepMs);
+  r.extra["step_frame_ms"] = bench::Median(stepFrameMs);  // the last of them, with the step
+  r.extra["frames_until_step"] = framesToStep;
   r.extra["progress_updates"] = progressUpdates;
   r.extra["label_updates"] = labelUpdates;
   return r;

@@ -448,7 +448,10 @@ void WorldImpl::RemoveBodyFromBullet(Rigidbody* b) {
     RemoveJointFromBullet(j);
     if (j->impl_->worldId == id && !j->broken()) TouchJoint(j);
   }
-  if (immediate) {
+  if (bi->freshSlot >= 0) {
+    fresh.Remove(bi->freshSlot);
+    bi->freshSlot = -1;
+  } else if (immediate) {
     world.removeRigidBody(bi->body.get());
   } else {
     bi->pendingRemoval = true;
@@ -464,15 +467,40 @@ void WorldImpl::RemoveBodyFromBullet(Rigidbody* b) {
   // Trigger colliders riding on this body stay where they are until it is back.
 }
 
-void WorldImpl::AddBodyToBullet(Rigidbody* b) {
+void WorldImpl::AddBodyToBullet(Rigidbody* b, bool defer) {
   BodyImpl* bi = b->impl_.get();
   if (bi->inWorld) return;
   if (bi->pendingRemoval) FlushRemovals();  // RebuildBody gave it a fresh object; never expected here
   bi->layer = b->gameObject()->layer;
-  world.addRigidBody(bi->body.get(), static_cast<int>(GroupOf(bi->layer)), static_cast<int>(MaskOf(bi->layer)));
+  btRigidBody* body = bi->body.get();
+  if (defer) {
+    btVector3 mn, mx;
+    body->getCollisionShape()->getAabb(body->getWorldTransform(), mn, mx);
+    bi->freshSlot = fresh.Add(b, mn, mx);
+  } else {
+    world.addRigidBody(body, static_cast<int>(GroupOf(bi->layer)), static_cast<int>(MaskOf(bi->layer)));
+    bodiesAdded = true;
+  }
   bi->index = static_cast<int>(bodies.size());
   bodies.push_back(b);
   bi->inWorld = true;
+}
+
+void WorldImpl::AdmitFresh() {
+  if (fresh.empty()) return;
+  fresh.Take(admitting);
+  if (admitting.empty()) return;
+  // Their pairs are left to the step, which finds them tree against tree.
+  if (!immediate) {
+    broadphase.m_deferedcollide = true;
+    pairsDeferred = true;
+  }
+  for (Rigidbody* b : admitting) {
+    BodyImpl* bi = b->impl_.get();
+    bi->freshSlot = -1;
+    world.addRigidBody(bi->body.get(), static_cast<int>(GroupOf(bi->layer)), static_cast<int>(MaskOf(bi->layer)));
+  }
+  broadphase.m_deferedcollide = false;
   bodiesAdded = true;
 }
 
@@ -516,7 +544,7 @@ void WorldImpl::RemoveJointFromBullet(FixedJoint* j) {
 
 void WorldImpl::Flush(bool withJoints) {
   if (dirtyColliders.empty() && dirtyBodies.empty() &&
-      (!withJoints || (dirtyJoints.empty() && !(bodiesAdded && !waitingJoints.empty()))))
+      (!withJoints || (dirtyJoints.empty() && fresh.empty() && !(bodiesAdded && !waitingJoints.empty()))))
     return;
   for (size_t i = 0; i < dirtyColliders.size(); ++i) {
     Collider* c = Resolve<Collider>(dirtyColliders[i]);
@@ -532,16 +560,12 @@ void WorldImpl::Flush(bool withJoints) {
     if (b->impl_->worldId == id) RebuildBody(b);
   }
   dirtyBodies.clear();
-  // Bullet's adds in one tight loop: the broadphase tree stays in cache.
-  if (!toAdd.empty() && !immediate) {
-    broadphase.m_deferedcollide = true;
-    pairsDeferred = true;
-  }
+  // Outside the step new bodies wait for it (queries still find them); inside it they join at once.
   for (Rigidbody* b : toAdd)
-    if (b->impl_->worldId == id && !b->impl_->inWorld) AddBodyToBullet(b);
+    if (b->impl_->worldId == id && !b->impl_->inWorld) AddBodyToBullet(b, immediate == 0);
   toAdd.clear();
-  broadphase.m_deferedcollide = false;
   if (!withJoints) return;
+  AdmitFresh();
   if (bodiesAdded && !waitingJoints.empty()) {
     for (HandleId h : waitingJoints) dirtyJoints.push_back(h);
     waitingJoints.clear();
@@ -807,6 +831,7 @@ bool WorldImpl::BuildJoint(FixedJoint* j) {
 }
 
 void WorldImpl::ReaddAllForFilters() {
+  AdmitFresh();
   for (Rigidbody* b : bodies) {
     BodyImpl* bi = b->impl_.get();
     world.removeRigidBody(bi->body.get());
@@ -1370,6 +1395,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
   const float len = glm::length(direction);
   if (!(len > 0) || !(maxDistance > 0)) return std::nullopt;
   impl_->Flush(false);
+  impl_->AdmitFresh();  // rays walk Bullet's tree only
   const float dist = std::min(maxDistance, 1e5f);
   const btVector3 from = ToBt(origin), to = ToBt(origin + direction / len * dist);
   ClosestRay cb(from, to, layerMask);
@@ -1390,6 +1416,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin, const 
   const float len = glm::length(direction);
   if (!(len > 0) || !(maxDistance > 0)) return out;
   impl_->Flush(false);
+  impl_->AdmitFresh();  // rays walk Bullet's tree only
   const float dist = std::min(maxDistance, 1e5f);
   const btVector3 from = ToBt(origin), to = ToBt(origin + direction / len * dist);
   AllRay cb(from, to, layerMask);
@@ -1415,6 +1442,9 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& centre, floa
   const btVector3 c = ToBt(centre), extent(r, r, r);
   SphereCandidates cb(layerMask);
   impl_->broadphase.aabbTest(c - extent, c + extent, cb);
+  impl_->fresh.Query(c - extent, c + extent, [&](Rigidbody* b) {
+    if (impl_->GroupOf(b->impl_->layer) & layerMask) cb.objects.push_back(b->impl_->body.get());
+  });
   auto report = [&](const btCollisionObject* o, int child) {
     if (Collider* col = impl_->ColliderOf(o, child))
       if (std::find(out.begin(), out.end(), col) == out.end()) out.push_back(col);

@@ -17,6 +17,7 @@
 #include "engine/physics/FixedJoint.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/detail/FreshBodies.h"
 
 namespace qorm::detail {
 
@@ -101,7 +102,8 @@ struct BodyImpl {
   btVector3 preVel{0, 0, 0};
   glm::vec3 scale{1};
   int index = -1;  // in WorldImpl::bodies while in the Bullet world
-  bool inWorld = false;
+  bool inWorld = false;  // simulated: in Bullet's world, or waiting in WorldImpl::fresh for the step
+  int freshSlot = -1;
   bool pendingRemoval = false;
   bool queued = false;
   bool kinematicInWorld = false;
@@ -198,6 +200,9 @@ struct WorldImpl {
   std::vector<FixedJoint*> joints;      // built
   std::vector<HandleId> dirtyColliders, dirtyBodies, dirtyJoints, waitingJoints;
   std::vector<Rigidbody*> toAdd;  // rebuilt in this flush, waiting for their Bullet add
+  // Built between steps, simulated from the next one: Bullet's broadphase gets them all then.
+  FreshBodies fresh;
+  std::vector<Rigidbody*> admitting;
   std::vector<uint32_t> forgotten;  // serials whose pairs end without exit events
   uint32_t nextSerial = 1;
   uint32_t dtVersion = 0;
@@ -255,7 +260,8 @@ struct WorldImpl {
   bool BuildJoint(FixedJoint* j);
   void DetachCollider(Collider* c);
   void RemoveBodyFromBullet(Rigidbody* b);
-  void AddBodyToBullet(Rigidbody* b);
+  void AddBodyToBullet(Rigidbody* b, bool defer);
+  void AdmitFresh();  // the waiting bodies into Bullet's broadphase, in one sorted pass
   void RemoveObjectFromBullet(Collider* c);
   void RemoveJointFromBullet(FixedJoint* j);
   void ApplyBodyFlags(Rigidbody* b);

@@ -159,5 +159,38 @@ TEST_F(RemovalTest, ManyLeavingOneByOneWithQueriesBetweenLeaveNothingBehind) {
   for (size_t i = 1; i < row.size(); i += 2) EXPECT_TRUE(SeenByQueries(row[i]));
 }
 
+// Bodies switched on between steps wait outside Bullet's tree until the step: sphere queries must
+// find them, calls on them must hold, and leaving again before the step must leave no trace.
+TEST_F(RemovalTest, BodiesNewSinceTheStepAreFoundPushedAndCanLeaveAgain) {
+  Ground();
+  Steps(1);
+  auto row = Row(40);
+  GameObject* slab = Box("slab", {20, 8, 6}, 1, {12, 1, 12});  // much bigger than a grid cell
+  slab->GetComponent<Rigidbody>()->SetUseGravity(false);
+  auto sphereSees = [](glm::vec3 p, float r, const std::string& name) {
+    for (Collider* c : Physics::OverlapSphere(p, r))
+      if (c->gameObject()->name == name) return true;
+    return false;
+  };
+  for (GameObject* b : row) EXPECT_TRUE(sphereSees(b->transform().position(), 0.2f, b->name)) << b->name;
+  EXPECT_TRUE(sphereSees({25.9f, 8.4f, 11.9f}, 0.2f, "slab"));
+  EXPECT_FALSE(sphereSees({20, 8, 12.5f}, 0.2f, "slab"));
+  EXPECT_EQ(Physics::OverlapSphere({20, 5, 0}, 100).size(), 42u);  // the ground, the row, the slab
+  const float dt = Time::fixedDeltaTime();
+  row[0]->GetComponent<Rigidbody>()->SetVelocity({0, 0, 1});
+  row[1]->GetComponent<Rigidbody>()->AddForce({0, 0, 2}, ForceMode::VelocityChange);
+  row[2]->SetActive(false);
+  scene.DestroyImmediate(row[3]);
+  EXPECT_FALSE(sphereSees(row[2]->transform().position(), 0.2f, "box2"));
+  EXPECT_FALSE(sphereSees({3 * kSpacing, 5, 0}, 0.2f, "box3"));
+  Steps(1);
+  EXPECT_NEAR(row[0]->transform().position().z, 1 * dt, 1e-4f);
+  EXPECT_NEAR(row[1]->transform().position().z, 2 * dt, 1e-4f);
+  EXPECT_EQ(world->bodyCount(), 39);
+  EXPECT_EQ(world->collisionObjectCount(), 40);
+  for (int i : {0, 1, 4, 39}) EXPECT_TRUE(SeenByQueries(row[static_cast<size_t>(i)]));
+  EXPECT_FALSE(SeenByQueries(row[2]));
+}
+
 }  // namespace
 }  // namespace qorm::test
