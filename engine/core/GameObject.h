@@ -51,9 +51,11 @@ class GameObject : public Object {
   template <typename T>
   T* GetComponent() const {
     if constexpr (std::is_final_v<T>) {
-      // No subclasses: an exact type check is enough and much cheaper than a cast.
+      // No subclasses: an exact type check is enough and much cheaper than a cast. The game is
+      // one statically linked program, so each type has one type_info: comparing addresses
+      // spares the name comparison std::type_info's == makes on every mismatch.
       for (auto& c : components_)
-        if (!c->destroyed_ && typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+        if (!c->destroyed_ && &typeid(*c) == &typeid(T)) return static_cast<T*>(c.get());
     } else {
       for (auto& c : components_)
         if (!c->destroyed_)

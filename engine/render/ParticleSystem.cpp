@@ -78,9 +78,11 @@ void ParticleSystem::Stop(bool clear) {
 void ParticleSystem::Clear() { count_ = 0; }
 
 void ParticleSystem::SpawnOne() {
-  int cap = std::max(1, maxParticles);
-  if (particles_.size() < static_cast<size_t>(cap)) particles_.resize(cap);
+  const int cap = std::max(1, maxParticles);
   if (count_ >= cap) return;
+  // Grown as used: most systems (a puff of dust) never come near their cap.
+  if (static_cast<size_t>(count_) >= particles_.size())
+    particles_.resize(std::min<size_t>(static_cast<size_t>(cap), std::max<size_t>(16, particles_.size() * 2)));
   Particle& p = particles_[count_++];
   const Transform& t = transform();
   glm::vec3 dir, offset;
