@@ -1334,13 +1334,15 @@ struct AllRay : btCollisionWorld::RayResultCallback {
 // Overlap needs a yes or no, not contact points: candidates come from the broadphase and each
 // (child) shape gets an exact test, without Bullet's contact algorithms and penetration depth.
 struct SphereCandidates : btBroadphaseAabbCallback {
-  explicit SphereCandidates(uint32_t mask) : mask(mask) {}
+  SphereCandidates(uint32_t mask, std::vector<const btCollisionObject*>& objects) : mask(mask), objects(objects) {
+    objects.clear();
+  }
   bool process(const btBroadphaseProxy* proxy) override {
     if (QueryAccepts(proxy, mask)) objects.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     return true;
   }
   uint32_t mask;
-  std::vector<const btCollisionObject*> objects;
+  std::vector<const btCollisionObject*>& objects;  // the world's, kept between queries
 };
 
 // Whether a sphere touches a convex shape, margins included (as Bullet's contacts count them).
@@ -1365,12 +1367,19 @@ bool SphereTouches(const btCollisionShape* shape, const btTransform& pose, const
     const float d = (pose(hull->inner) - centre).length();
     if (d <= r) return true;
     if (d > r + hull->reach + hull->getMargin()) return false;
-    // Cheaper than GJK for the rest: a corner inside the sphere, or the sphere off the box.
+    // Cheaper than GJK for the rest: a corner inside the sphere, the hull wholly behind the plane
+    // facing the sphere across the inner point, or the sphere off the box.
     const btVector3 local = pose.invXform(centre);
+    const btVector3 axis = (local - hull->inner) / d;
     const btVector3* points = hull->getUnscaledPoints();
     const btVector3& scale = hull->getLocalScalingNV();
-    for (int i = 0; i < hull->getNumPoints(); ++i)
-      if ((points[i] * scale - local).length2() <= r * r) return true;
+    float reach = -BT_LARGE_FLOAT;
+    for (int i = 0; i < hull->getNumPoints(); ++i) {
+      const btVector3 q = points[i] * scale;
+      if ((q - local).length2() <= r * r) return true;
+      reach = std::max(reach, q.dot(axis));
+    }
+    if (local.dot(axis) - r > reach + hull->getMargin()) return false;
     btVector3 mn, mx;
     hull->getAabb(pose, mn, mx);
     btVector3 q = centre;
@@ -1440,7 +1449,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& centre, floa
   impl_->Flush(false);
   const float r = std::max(radius, 1e-4f);
   const btVector3 c = ToBt(centre), extent(r, r, r);
-  SphereCandidates cb(layerMask);
+  SphereCandidates cb(layerMask, impl_->queryObjects);
   impl_->broadphase.aabbTest(c - extent, c + extent, cb);
   impl_->fresh.Query(c - extent, c + extent, [&](Rigidbody* b) {
     if (impl_->GroupOf(b->impl_->layer) & layerMask) cb.objects.push_back(b->impl_->body.get());

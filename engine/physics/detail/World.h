@@ -203,6 +203,7 @@ struct WorldImpl {
   // Built between steps, simulated from the next one: Bullet's broadphase gets them all then.
   FreshBodies fresh;
   std::vector<Rigidbody*> admitting;
+  std::vector<const btCollisionObject*> queryObjects;  // an overlap query's candidates
   std::vector<uint32_t> forgotten;  // serials whose pairs end without exit events
   uint32_t nextSerial = 1;
   uint32_t dtVersion = 0;
