@@ -40,8 +40,10 @@ class Debri final : public Component {
   bool dissolving() const { return dissolving_; }
 
  private:
+  friend class DebriManager;
   Routine DissolveRoutine();
   bool dissolving_ = false;
+  int32_t trackedAt_ = -1;  // place in DebriManager::debrisList, so leaving it costs no search
 };
 
 }  // namespace qorm

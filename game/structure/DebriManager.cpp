@@ -106,7 +106,7 @@ int32_t DebriManager::DebriApprove(Debri* debr, bool activated) {
       index = Random::Range(0, count);
       if (Debri* old = debrisActiveList[static_cast<size_t>(index)].Get()) {
         old->listID = -1;
-        RemoveRef(debrisList, old);
+        Untrack(old);
         old->Dissolve();
       }
       debrisActiveList[static_cast<size_t>(index)] = debr;
@@ -114,7 +114,7 @@ int32_t DebriManager::DebriApprove(Debri* debr, bool activated) {
   }
   if (!freezerStarted && freezeBodies && static_cast<int32_t>(debrisActiveList.size()) > maxDebris / 10)
     StartRoutine(FreezerPass());
-  if (index != -1 && !activated) debrisList.emplace_back(debr);
+  if (index != -1 && !activated) Track(debr);
   RequestCountLabels();
   return index;
 }
@@ -126,8 +126,29 @@ void DebriManager::DeactivateDebri(Debri* debr) {
 
 void DebriManager::RemoveFromForzen(Debri* debr) { RemoveRef(debrisFrozenList, debr); }
 
+void DebriManager::Track(Debri* debr) {
+  debr->trackedAt_ = static_cast<int32_t>(debrisList.size());
+  debrisList.emplace_back(debr);
+}
+
+void DebriManager::Untrack(Debri* debr) {
+  if (debr->trackedAt_ < 0) return;  // never listed, or already taken off
+  const auto at = static_cast<size_t>(debr->trackedAt_);
+  debr->trackedAt_ = -1;
+  // The list's order means nothing: the last entry fills the gap. A stale place (after a clear)
+  // falls back to a search.
+  if (at >= debrisList.size() || debrisList[at].Id() != debr->Handle()) {
+    RemoveRef(debrisList, debr);
+    return;
+  }
+  debrisList[at] = debrisList.back();
+  debrisList.pop_back();
+  if (at < debrisList.size())
+    if (Debri* moved = debrisList[at].Get()) moved->trackedAt_ = static_cast<int32_t>(at);
+}
+
 void DebriManager::RemoveDebri(Debri* debr) {
-  RemoveRef(debrisList, debr);
+  Untrack(debr);
   RemoveRef(debrisActiveList, debr);
   RequestCountLabels();
 }
@@ -230,7 +251,7 @@ void DebriManager::CheckForDebrisOverLimit() {
     if (Debri* d = debrisActiveList[static_cast<size_t>(i)].Get()) trim.push_back(d);
   for (Debri* d : trim) {
     d->listID = -1;
-    RemoveRef(debrisList, d);
+    Untrack(d);
     d->Dissolve();
   }
 }

@@ -107,6 +107,8 @@ class DebriManager : public Component {
   int progressUpdates() const { return progressUpdates_; }
 
  private:
+  void Track(Debri* debr);
+  void Untrack(Debri* debr);
   Routine PrepareTemplates();
   Routine FreezerPass();
   Routine CountLabels();

@@ -1,4 +1,6 @@
 // The registry: progress, the debris limit, the freezer, trimming.
+#include <set>
+
 #include "StructureFixture.h"
 
 namespace qorm::testing {
@@ -69,6 +71,9 @@ TEST_F(RegistryTest, LoweringTheLimitDissolvesTheOldest) {
     EXPECT_EQ(pieces[static_cast<size_t>(i)]->listID == -1, i < 400) << i;
   }
   EXPECT_EQ(dm()->debrisList.size(), 500u);
+  std::set<Debri*> tracked;
+  for (auto& r : dm()->debrisList) tracked.insert(r.Get());
+  EXPECT_EQ(tracked, std::set<Debri*>(pieces.begin() + 400, pieces.end()));  // the newest 500, each once
   // A trimmed entry whose piece is already gone is skipped.
   scene.DestroyImmediate(pieces[450]->gameObject());
   dm()->maxDebris = 400;
