@@ -43,6 +43,9 @@ class Collider : public Component {
   bool inSimulation() const;
   // Closest point of the collider's surface to `p` (p itself when inside).
   glm::vec3 ClosestPoint(const glm::vec3& p) const;
+  // Builds the collision shape now, for a copy kept switched off until it is needed (a block's
+  // pieces): switching it on then builds no shape. Colliders in a world keep theirs up to date.
+  void PrepareShape();
 
   void OnEnable() override;
   void OnDisable() override;

@@ -1,5 +1,6 @@
 #include <BulletCollision/CollisionShapes/btConvexPointCloudShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -316,6 +317,17 @@ Collider::~Collider() {
   }
 }
 
+void Collider::PrepareShape() {
+  if (!impl_ || impl_->worldId != 0 || !gameObject()) return;
+  ColliderImpl* ci = impl_.get();
+  const glm::vec3 scale = transform().lossyScale();
+  if (ci->shape && !ci->shapeDirty && ci->shapeScale == scale) return;
+  if (PhysicsWorld* pw = PhysicsWorld::Of(gameObject()->scene())) pw->impl().Hold(std::move(ci->shape));
+  ci->shape = std::static_pointer_cast<btCollisionShape>(MakeShape(scale));
+  ci->shapeScale = scale;
+  ci->shapeDirty = !ci->shape;
+}
+
 void Collider::OnEnable() {
   WorldImpl* w = WorldToJoin(this);
   if (!w) return;
@@ -516,6 +528,35 @@ void MeshCollider::SetHull(std::shared_ptr<const ConvexHull> hull) {
   Touch();
 }
 
+namespace detail {
+HullShape::HullShape(const btAlignedObjectArray<btVector3>& points, const btVector3& scale, float margin) {
+  setUserIndex(kHullShapeMark);
+  std::vector<float> coords;
+  coords.reserve(static_cast<size_t>(points.size()) * 3);
+  for (int i = 0; i < points.size(); ++i) {
+    const btVector3 p = points[i] * scale;
+    coords.insert(coords.end(), {p.x(), p.y(), p.z()});
+  }
+  // Each face moves in by the margin, by at most half the distance from the centre to the nearest
+  // face; the margin then is what the hull actually shrank.
+  btConvexHullComputer shrunk;
+  const btScalar by = margin > 0 ? shrunk.compute(coords.data(), 3 * sizeof(float), points.size(), margin, 0.5f) : 0;
+  if (by > 0 && shrunk.vertices.size() >= 4) {
+    core = shrunk.vertices;
+    margin = by;
+  } else {  // flat or degenerate: as given
+    core.resize(points.size());
+    for (int i = 0; i < points.size(); ++i) core[i] = points[i] * scale;
+  }
+  setMargin(margin);
+  setPoints(&core[0], core.size(), true);
+  btVector3 sum(0, 0, 0);
+  for (int i = 0; i < core.size(); ++i) sum += core[i];
+  inner = core.size() > 0 ? sum / static_cast<btScalar>(core.size()) : sum;
+  for (int i = 0; i < core.size(); ++i) reach = std::max(reach, (core[i] - inner).length());
+}
+}  // namespace detail
+
 std::shared_ptr<void> MeshCollider::MakeShape(const glm::vec3& scale) const {
   if (!hull_ || hull_->points().empty()) {
     Log::Warning("MeshCollider: no hull on '", gameObject() ? gameObject()->name : "?", "'");
@@ -534,10 +575,7 @@ std::shared_ptr<void> MeshCollider::MakeShape(const glm::vec3& scale) const {
   for (auto& cached : data.shapes)
     if (cached.scale == scale && cached.margin == margin)
       if (auto shape = cached.shape.lock()) return shape;
-  auto& pts = const_cast<btAlignedObjectArray<btVector3>&>(data.points);
-  auto shape = std::make_shared<HullShape>(&pts[0], pts.size(), ToBt(scale));
-  shape->setMargin(margin);
-  shape->recalcLocalAabb();
+  auto shape = std::make_shared<HullShape>(data.points, ToBt(scale), margin);
   std::erase_if(data.shapes, [](const HullData::CachedShape& c) { return c.shape.expired(); });
   data.shapes.push_back({scale, margin, shape});
   return shape;

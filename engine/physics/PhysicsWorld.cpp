@@ -1371,11 +1371,9 @@ bool SphereTouches(const btCollisionShape* shape, const btTransform& pose, const
     // facing the sphere across the inner point, or the sphere off the box.
     const btVector3 local = pose.invXform(centre);
     const btVector3 axis = (local - hull->inner) / d;
-    const btVector3* points = hull->getUnscaledPoints();
-    const btVector3& scale = hull->getLocalScalingNV();
     float reach = -BT_LARGE_FLOAT;
-    for (int i = 0; i < hull->getNumPoints(); ++i) {
-      const btVector3 q = points[i] * scale;
+    for (int i = 0; i < hull->core.size(); ++i) {
+      const btVector3& q = hull->core[i];
       if ((q - local).length2() <= r * r) return true;
       reach = std::max(reach, q.dot(axis));
     }

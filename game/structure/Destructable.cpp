@@ -83,6 +83,8 @@ void Destructable::SetDemolishedModel(GameObject* go) {
   if (auto* r = GetComponent<MeshRenderer>()) mat = r->material();
   for (Transform* child : copy->transform().children()) {
     GameObject* piece = child->gameObject();
+    // Shapes now, while nothing is breaking: the burst that switches the pieces on builds none.
+    if (auto* c = piece->GetComponent<Collider>()) c->PrepareShape();
     if (Debri* d = piece->GetComponent<Debri>()) {
       d->SetMassMultiplier(materialType);
       if (materialType && materialType->singleMaterial)

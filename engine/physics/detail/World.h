@@ -33,21 +33,17 @@ enum : int { kOwnerNone = 0, kOwnerBody = 1, kOwnerCollider = 2 };
 // User index 2 of an object waiting in the world's removal batch: queries skip it.
 constexpr int kLeaving = 1;
 
-// A hull's shape that knows a point inside it (the mean of its points) and how far its points
-// reach from there: most overlap queries among debris are settled by those two numbers.
+// A hull's shape. Bullet grows a convex shape by its collision margin, so the points it is given are
+// the hull pulled in by the margin (less for a piece too thin for it): what collides is the hull
+// itself, not a shell 4 cm around it. It also knows a point inside it (the mean of its points) and
+// how far its points reach from there: most overlap queries among debris are settled by those two.
 constexpr int kHullShapeMark = 0x4811;
 struct HullShape : btConvexPointCloudShape {
-  HullShape(btVector3* points, int count, const btVector3& scale) : btConvexPointCloudShape(points, count, scale, false) {
-    setUserIndex(kHullShapeMark);
-    btVector3 sum(0, 0, 0);
-    for (int i = 0; i < count; ++i) sum += points[i] * scale;
-    inner = count > 0 ? sum / static_cast<btScalar>(count) : sum;
-    for (int i = 0; i < count; ++i) reach = std::max(reach, (points[i] * scale - inner).length());
-  }
+  HullShape(const btAlignedObjectArray<btVector3>& points, const btVector3& scale, float margin);
+  btAlignedObjectArray<btVector3> core;  // the points Bullet sees, at the collider's scale
   btVector3 inner;
   float reach = 0;  // without the margin
 };
-
 struct HullData {
   btAlignedObjectArray<btVector3> points;
   float volume = 0;  // of the unscaled hull

@@ -26,6 +26,40 @@ TEST_F(BodyTest, DropReportsImpactImpulseOnceAndRestsQuietly) {
   EXPECT_NEAR(box->transform().position().y, 0.5f, 0.03f);
 }
 
+// Bullet grows a hull by its collision margin; the shape must still be the hull itself, or pieces
+// hover over the ground and pieces of one block press on each other from the start.
+TEST_F(BodyTest, HullsCollideWithTheirOwnSurface) {
+  Ground();
+  auto hullObject = [&](const char* name, glm::vec3 at, glm::vec3 half) {
+    std::vector<glm::vec3> corners;
+    for (int i = 0; i < 8; ++i)
+      corners.emplace_back(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
+    GameObject* go = scene.CreateObject(name);
+    go->transform().SetPosition(at);
+    go->AddComponent<MeshCollider>()->SetHull(ConvexHull::Create(corners));
+    go->AddComponent<Rigidbody>();
+    return go;
+  };
+  GameObject* cube = hullObject("cube", {0, 2, 0}, glm::vec3(0.5f));
+  GameObject* plate = hullObject("plate", {3, 2, 0}, {0.5f, 0.02f, 0.5f});  // thinner than two margins
+  Run(3.0f);
+  EXPECT_NEAR(cube->transform().position().y, 0.5f, 0.005f);
+  EXPECT_NEAR(plate->transform().position().y, 0.02f, 0.005f);
+  auto top = Physics::Raycast({0, 5, 0}, {0, -1, 0}, 10);
+  ASSERT_TRUE(top);
+  EXPECT_NEAR(top->point.y, 1.0f, 0.005f);
+  // Side by side with a 1 cm gap: neither pushes the other.
+  GameObject* a = hullObject("a", {10, 0.5f, 0}, glm::vec3(0.5f));
+  GameObject* b = hullObject("b", {11.01f, 0.5f, 0}, glm::vec3(0.5f));
+  auto* rec = a->AddComponent<Recorder>();
+  Run(1.0f);
+  for (const auto& hit : rec->collisions)
+    if (hit.other == "b") {
+      EXPECT_LT(hit.impulse, 1e-3f);
+    }
+  EXPECT_NEAR(b->transform().position().x - a->transform().position().x, 1.01f, 0.002f);
+}
+
 TEST_F(BodyTest, EveryNewTouchIsReportedOnce) {
   // A bouncing ball lands several times; each landing is a contact of its own.
   GameObject* ground = Ground();

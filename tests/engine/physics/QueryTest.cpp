@@ -67,7 +67,7 @@ TEST_F(QueryTest, OverlapSphereFindsSolidCollidersOnly) {
 }
 
 // A 0.5 m probe against each kind of shape (rotated, static or on a body), just inside and just
-// outside its reach. Hulls reach their margin (0.04 m) beyond their points.
+// outside its reach. Hulls reach no further than their points (Bullet's margin is taken inside).
 struct ShapeReach {
   const char* shape;
   glm::vec3 inside, outside;
@@ -114,11 +114,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, OverlapShapeTest,
                                            ShapeReach{"sphere", {0, 0.95f, 0}, {0, 1.05f, 0}},
                                            ShapeReach{"capsule", {-1.45f, 0, 0}, {-1.55f, 0, 0}},
                                            ShapeReach{"capsule", {0.3f, 0.95f, 0}, {0.3f, 1.05f, 0}},
-                                           ShapeReach{"hull", {0, 0, 0.99f}, {0, 0, 1.1f}},
+                                           ShapeReach{"hull", {0, 0, 0.99f}, {0, 0, 1.02f}},
                                            ShapeReach{"hull", {0.3f, 0.2f, 0}, {1.2f, 1.2f, 0}},  // near its middle; past its corners
                                            ShapeReach{"hull", {0.75f, 0.75f, 0.75f}, {0.85f, 0.85f, 0.85f}},  // a corner
                                            ShapeReach{"compound", {0, 2.95f, 0}, {0, 3.05f, 0}}),
                          [](const auto& info) { return std::string(info.param.shape) + std::to_string(info.index); });
+
+TEST_F(QueryTest, PreparedShapeFollowsAScaleChangeBeforeTheSwitchOn) {
+  std::vector<glm::vec3> cube;
+  for (int i = 0; i < 8; ++i) cube.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+  GameObject* go = scene.CreateObject("piece");
+  go->SetActive(false);
+  auto* mc = go->AddComponent<MeshCollider>();
+  mc->SetHull(ConvexHull::Create(cube));
+  mc->PrepareShape();
+  go->transform().SetLocalScale(glm::vec3(2));
+  go->SetActive(true);
+  EXPECT_EQ(Physics::OverlapSphere({1.4f, 0, 0}, 0.5f).size(), 1u);  // reached at scale 2 only
+}
 
 TEST_F(QueryTest, IgnoreCollisionLetsOneBoxFallThroughAnother) {
   Ground();
