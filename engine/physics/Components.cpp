@@ -542,8 +542,16 @@ HullShape::HullShape(const btAlignedObjectArray<btVector3>& points, const btVect
   btConvexHullComputer shrunk;
   const btScalar by = margin > 0 ? shrunk.compute(coords.data(), 3 * sizeof(float), points.size(), margin, 0.5f) : 0;
   if (by > 0 && shrunk.vertices.size() >= 4) {
-    core = shrunk.vertices;
     margin = by;
+    if (shrunk.vertices.size() <= 2 * points.size()) {
+      core = shrunk.vertices;
+    } else {
+      // Corners where many faces meet split as the faces move in; GJK's cost grows with the
+      // points, so keep as many as the hull had, the most spread out (inside the shape, never out).
+      std::vector<glm::vec3> all;
+      for (int i = 0; i < shrunk.vertices.size(); ++i) all.push_back(ToGlm(shrunk.vertices[i]));
+      for (const glm::vec3& p : SpreadPoints(all, points.size())) core.push_back(ToBt(p));
+    }
   } else {  // flat or degenerate: as given
     core.resize(points.size());
     for (int i = 0; i < points.size(); ++i) core[i] = points[i] * scale;
