@@ -66,6 +66,10 @@ void GameObject::RefreshActiveInHierarchy() {
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
   if (now) {
+    // A prepared copy switched on is cold in the cache: ask for all its components at once
+    // rather than waiting for each in turn.
+    for (const auto& c : components_) __builtin_prefetch(c.get());
+    for (const Transform* child : transform_.children()) __builtin_prefetch(child);
     for (size_t i = 0; i < components_.size(); ++i) {
       Component* c = components_[i].get();
       if (!c->destroyed_) ActivateComponent(c);

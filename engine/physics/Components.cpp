@@ -546,8 +546,9 @@ HullShape::HullShape(const btAlignedObjectArray<btVector3>& points, const btVect
     if (shrunk.vertices.size() <= 2 * points.size()) {
       core = shrunk.vertices;
     } else {
-      // Corners where many faces meet split as the faces move in; GJK's cost grows with the
-      // points, so keep as many as the hull had, the most spread out (inside the shape, never out).
+      // Corners where many faces meet split as the faces move in. GJK's cost grows with the
+      // points: past twice the hull's, keep as many as it had, the most spread out (they lie inside
+      // the shape, so it can only get a little smaller).
       std::vector<glm::vec3> all;
       for (int i = 0; i < shrunk.vertices.size(); ++i) all.push_back(ToGlm(shrunk.vertices[i]));
       for (const glm::vec3& p : SpreadPoints(all, points.size())) core.push_back(ToBt(p));
