@@ -58,11 +58,8 @@ void FreshBodies::Grow() {
 }
 
 int FreshBodies::Add(Rigidbody* body, const btVector3& min, const btVector3& max) {
-  const int32_t slot = static_cast<int32_t>(slots_.size());
-  slots_.push_back(body);
-  mins_.push_back(min);
-  maxs_.push_back(max);
-  stamps_.push_back(0);
+  const int32_t slot = slots_.size();
+  slots_.push_back(Slot{min, max, body, 0});
   ++live_;
   const int x0 = Coord(min.x()), x1 = Coord(max.x()), y0 = Coord(min.y()), y1 = Coord(max.y());
   const int z0 = Coord(min.z()), z1 = Coord(max.z());
@@ -84,9 +81,9 @@ void FreshBodies::Take(std::vector<Rigidbody*>& out) {
   out.clear();
   if (live_ > 0) {
     btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
-    for (size_t s = 0; s < slots_.size(); ++s)
-      if (slots_[s]) {
-        const btVector3 c = (mins_[s] + maxs_[s]) * 0.5f;
+    for (int s = 0; s < slots_.size(); ++s)
+      if (slots_[s].body) {
+        const btVector3 c = (slots_[s].min + slots_[s].max) * 0.5f;
         lo.setMin(c);
         hi.setMax(c);
       }
@@ -94,21 +91,18 @@ void FreshBodies::Take(std::vector<Rigidbody*>& out) {
     const float extent = std::max({size.x(), size.y(), size.z(), 1e-3f});
     std::vector<std::pair<uint32_t, Rigidbody*>> order;
     order.reserve(live_);
-    for (size_t s = 0; s < slots_.size(); ++s) {
-      if (!slots_[s]) continue;
-      const btVector3 q = ((mins_[s] + maxs_[s]) * 0.5f - lo) * (1023.0f / extent);
+    for (int s = 0; s < slots_.size(); ++s) {
+      if (!slots_[s].body) continue;
+      const btVector3 q = ((slots_[s].min + slots_[s].max) * 0.5f - lo) * (1023.0f / extent);
       auto bits = [](float v) { return Spread(v >= 0 ? static_cast<uint32_t>(std::min(v, 1023.0f)) : 0u); };
-      order.emplace_back(bits(q.x()) | (bits(q.y()) << 1) | (bits(q.z()) << 2), slots_[s]);
+      order.emplace_back(bits(q.x()) | (bits(q.y()) << 1) | (bits(q.z()) << 2), slots_[s].body);
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     out.reserve(order.size());
     for (auto& [code, body] : order) out.push_back(body);
   }
-  slots_.clear();
-  mins_.clear();
-  maxs_.clear();
-  stamps_.clear();
+  slots_.resize(0);
   live_ = 0;
   entries_.clear();
   large_.clear();

@@ -3,6 +3,7 @@
 // dozen pieces, or three hundred of them at once, must not pay a tree insert per piece in the
 // middle of game code: the step adds them all in one sorted pass. Until then sphere queries find
 // them through this hash grid.
+#include <LinearMath/btAlignedObjectArray.h>
 #include <LinearMath/btVector3.h>
 
 #include <cstdint>
@@ -19,11 +20,11 @@ class FreshBodies {
   // Returns the body's slot; its box is what queries test before the exact shape test.
   int Add(Rigidbody* body, const btVector3& min, const btVector3& max);
   void Remove(int slot) {
-    Rigidbody*& s = slots_[static_cast<size_t>(slot)];
+    Rigidbody*& s = slots_[static_cast<size_t>(slot)].body;
     if (s) --live_;
     s = nullptr;
   }
-  bool empty() const { return slots_.empty(); }
+  bool empty() const { return slots_.size() == 0; }
   // The bodies still waiting, in an order that keeps neighbours together (Bullet's tree inserts
   // then walk the same nodes one after another); empties the set.
   void Take(std::vector<Rigidbody*>& out);
@@ -39,6 +40,12 @@ class FreshBodies {
   struct Entry {
     int32_t slot, next;
   };
+  // What a query reads of a slot, on one cache line.
+  struct Slot {
+    btVector3 min, max;
+    Rigidbody* body;  // null: left before the step
+    uint32_t stamp;   // last query that reported it
+  };
   static constexpr float kCell = 1.0f;        // metres: a few pieces of a block per cell
   static constexpr int kMaxCellsPerBody = 64;  // bigger bodies go on a list every query scans
   static int Coord(float v);
@@ -46,9 +53,7 @@ class FreshBodies {
   int32_t* HeadOf(uint64_t key, bool create);
   void Grow();
 
-  std::vector<Rigidbody*> slots_;  // null: left before the step
-  std::vector<btVector3> mins_, maxs_;
-  std::vector<uint32_t> stamps_;  // last query that reported the slot
+  btAlignedObjectArray<Slot> slots_;
   uint32_t stamp_ = 0;
   size_t live_ = 0;
   std::vector<Cell> cells_;
@@ -61,19 +66,17 @@ template <class F>
 void FreshBodies::Query(const btVector3& min, const btVector3& max, F&& f) {
   if (live_ == 0) return;
   if (++stamp_ == 0) {
-    std::fill(stamps_.begin(), stamps_.end(), 0u);
+    for (int s = 0; s < slots_.size(); ++s) slots_[s].stamp = 0;
     stamp_ = 1;
   }
   auto visit = [&](int32_t slot) {
-    const size_t s = static_cast<size_t>(slot);
-    if (!slots_[s] || stamps_[s] == stamp_) return;
-    stamps_[s] = stamp_;
-    const btVector3& a = mins_[s];
-    const btVector3& b = maxs_[s];
-    if (a.x() > max.x() || b.x() < min.x() || a.y() > max.y() || b.y() < min.y() || a.z() > max.z() ||
-        b.z() < min.z())
+    Slot& s = slots_[slot];
+    if (!s.body || s.stamp == stamp_) return;
+    s.stamp = stamp_;
+    if (s.min.x() > max.x() || s.max.x() < min.x() || s.min.y() > max.y() || s.max.y() < min.y() ||
+        s.min.z() > max.z() || s.max.z() < min.z())
       return;
-    f(slots_[s]);
+    f(s.body);
   };
   for (int32_t slot : large_) visit(slot);
   if (cells_.empty()) return;
@@ -81,7 +84,7 @@ void FreshBodies::Query(const btVector3& min, const btVector3& max, F&& f) {
   const int z0 = Coord(min.z()), z1 = Coord(max.z());
   if (int64_t(x1 - x0 + 1) * (y1 - y0 + 1) * (z1 - z0 + 1) > int64_t(slots_.size())) {
     // A query bigger than the set: every body is a candidate anyway.
-    for (size_t s = 0; s < slots_.size(); ++s) visit(static_cast<int32_t>(s));
+    for (int32_t s = 0; s < slots_.size(); ++s) visit(s);
     return;
   }
   for (int x = x0; x <= x1; ++x)
