@@ -7,10 +7,12 @@
 #include <memory>
 
 #include "bench/Bench.h"
+#include "bench/physics_raw_bullet.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/time/Time.h"
@@ -80,7 +82,9 @@ bench::Result Arm1000() {
 
 bench::Result BreakBurst300() {
   bench::Result r;
-  std::vector<double> untilStepMs, stepFrameMs;
+  std::vector<double> untilStepMs, stepFrameMs, rawAddMs, rawStepMs;
+  std::vector<std::vector<glm::vec3>> hulls;  // the last run's pieces, for the yardstick
+  std::vector<glm::vec3> positions;
   int progressUpdates = 0, labelUpdates = 0, framesToStep = 0;
   // QORM_BURST_RUNS=30 gives a profiler enough bursts to look at.
   const char* runsEnv = std::getenv("QORM_BURST_RUNS");
@@ -93,6 +97,15 @@ bench::Result BreakBurst300() {
     w.Frames(4);
     DebriManager* dm = w.world.debriManager;
     const int p0 = dm->progressUpdates(), l0 = dm->labelUpdates();
+    hulls.clear();
+    positions.clear();
+    for (Destructable* d : blocks)
+      for (auto& ref : d->debri_list)
+        if (GameObject* piece = ref.Get())
+          if (auto* mc = piece->GetComponent<MeshCollider>(); mc && mc->hull()) {
+            hulls.push_back(mc->hull()->points());
+            positions.push_back(piece->transform().position());
+          }
     r.samplesMs.push_back(bench::TimeMs([&] {
       for (Destructable* d : blocks) d->BreakApart();
     }));
@@ -111,6 +124,16 @@ bench::Result BreakBurst300() {
     progressUpdates = dm->progressUpdates() - p0;
     labelUpdates = dm->labelUpdates() - l0;
   }
+  // The same pieces made and added by plain Bullet: a yardstick that moves with the machine's
+  // speed, which on a shared host moves a lot. Run after ours, so our heap is as it was.
+  for (int run = 0; run < runs; ++run) {
+    double rawStep = 0;
+    rawAddMs.push_back(bench::rawbullet::AddBodiesMs(hulls, positions, bench::rawbullet::Settings{}, &rawStep));
+    rawStepMs.push_back(rawStep);
+  }
+  r.extra["plain_bullet_add_ms"] = bench::Median(rawAddMs);
+  r.extra["ratio_to_plain_add"] = bench::Median(r.samplesMs) / std::max(bench::Median(rawAddMs), 1e-9);
+  r.extra["plain_bullet_first_step_ms"] = bench::Median(rawStepMs);
   r.extra["until_step_ms"] = bench::Median(untilStepMs);
   r.extra["step_frame_ms"] = bench::Median(stepFrameMs);  // the last of them, with the step
   r.extra["frames_until_step"] = framesToStep;

@@ -63,7 +63,9 @@ void Connector::FindNeighborsRaycast() {
 void Connector::FindNeighborsPhysicsOverlap() {
   const int res = Manager() ? Manager()->destructionResolution : 3;
   physRadius *= std::pow(1.0f / static_cast<float>(std::max(res, 1)), 0.2f);
-  for (Collider* c : Physics::OverlapSphere(transform().position(), physRadius, ~0)) {
+  const std::vector<Collider*> found = Physics::OverlapSphere(transform().position(), physRadius, ~0);
+  neighbors.reserve(neighbors.size() + found.size());
+  for (Collider* c : found) {
     Rigidbody* rb = c->attachedRigidbody();
     AddNeighbor(rb ? rb->gameObject() : c->gameObject());
   }
@@ -74,10 +76,11 @@ void Connector::ConnectToNeighbors(const std::vector<Ref<GameObject>>& list) {
     if (connectMult == 0) return;
     connectMult *= 0.25f;
   }
-  const std::vector<Ref<GameObject>> snapshot = list;  // ConnectWithObj may grow our own lists
-  for (const Ref<GameObject>& entry : snapshot) {
+  // By place and only the entries there now: ConnectWithObj may grow our own lists.
+  const size_t count = list.size();
+  for (size_t i = 0; i < count && i < list.size(); ++i) {
     if (jointsAmount == MaxJoints()) break;
-    GameObject* obj = entry.Get();
+    GameObject* obj = list[i].Get();
     if (!obj) continue;
     if (Connector* other = obj->GetComponent<Connector>(); other && other->ConnectedTo(gameObject())) continue;
     ConnectWithObj(obj);

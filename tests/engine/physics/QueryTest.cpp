@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <random>
 
 #include "tests/engine/physics/Fixture.h"
 
@@ -131,6 +132,33 @@ TEST_F(QueryTest, PreparedShapeFollowsAScaleChangeBeforeTheSwitchOn) {
   go->transform().SetLocalScale(glm::vec3(2));
   go->SetActive(true);
   EXPECT_EQ(Physics::OverlapSphere({1.4f, 0, 0}, 0.5f).size(), 1u);  // reached at scale 2 only
+}
+
+// Overlaps against a hull take several shortcuts before GJK; all must agree with the exact answer.
+// A box given as a hull collides as the box with its edges and corners rounded by the margin.
+TEST_F(QueryTest, HullOverlapAgreesWithTheExactDistance) {
+  const glm::vec3 half(0.5f, 0.3f, 0.2f);
+  std::vector<glm::vec3> corners;
+  for (int i = 0; i < 8; ++i) corners.emplace_back(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
+  GameObject* go = scene.CreateObject("hull");
+  const glm::vec3 at(3, 4, 5);
+  const glm::quat turn = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, 3)));
+  go->transform().SetPositionAndRotation(at, turn);
+  go->AddComponent<MeshCollider>()->SetHull(ConvexHull::Create(corners));
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(-1.2f, 1.2f), radius(0.02f, 0.8f);
+  int checked = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const glm::vec3 local(u(rng), u(rng), u(rng));
+    const float r = radius(rng);
+    const float margin = 0.04f;
+    const float dist = glm::length(glm::max(glm::abs(local) - (half - margin), glm::vec3(0))) - margin;
+    if (std::abs(dist - r) < 2e-3f) continue;  // too close to call in floats
+    const bool found = !Physics::OverlapSphere(at + turn * local, r).empty();
+    EXPECT_EQ(found, dist <= r) << "probe " << i << " distance " << dist << " radius " << r;
+    ++checked;
+  }
+  EXPECT_GT(checked, 1900);
 }
 
 TEST_F(QueryTest, IgnoreCollisionLetsOneBoxFallThroughAnother) {
