@@ -21,10 +21,11 @@ uint32_t Spread(uint32_t v) {
 }  // namespace
 
 int FreshBodies::Coord(float v) {
-  const float c = std::floor(v / kCell);
+  const float c = v * (1.0f / kCell);
   if (!(c > -kCoordLimit)) return -kCoordLimit;  // also NaN
   if (c > kCoordLimit) return kCoordLimit;
-  return static_cast<int>(c);
+  const int i = static_cast<int>(c);  // floor without a libm call: truncation, one down below 0
+  return i - (c < static_cast<float>(i) ? 1 : 0);
 }
 
 uint64_t FreshBodies::Key(int x, int y, int z) {
@@ -51,7 +52,8 @@ int32_t* FreshBodies::HeadOf(uint64_t key, bool create) {
 
 void FreshBodies::Grow() {
   std::vector<Cell> old = std::move(cells_);
-  cells_.assign(std::max<size_t>(256, old.size() * 2), Cell{0, -1});
+  // A burst of a few hundred blocks takes thousands of cells: start there, grow by four.
+  cells_.assign(std::max<size_t>(4096, old.size() * 4), Cell{0, -1});
   usedCells_.clear();
   for (const Cell& c : old)
     if (c.key != 0) *HeadOf(c.key, true) = c.head;
