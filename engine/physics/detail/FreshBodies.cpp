@@ -52,8 +52,8 @@ int32_t* FreshBodies::HeadOf(uint64_t key, bool create) {
 
 void FreshBodies::Grow() {
   std::vector<Cell> old = std::move(cells_);
-  // A burst of a few hundred blocks takes thousands of cells: start there, grow by four.
-  cells_.assign(std::max<size_t>(4096, old.size() * 4), Cell{0, -1});
+  // A burst of a few hundred blocks takes thousands of cells: start there.
+  cells_.assign(std::max<size_t>(4096, old.size() * 2), Cell{0, -1});
   usedCells_.clear();
   for (const Cell& c : old)
     if (c.key != 0) *HeadOf(c.key, true) = c.head;
