@@ -117,7 +117,11 @@ class PhysicsWorld : public FrameSystem {
                                     uint32_t layerMask = kAllLayers);
   std::vector<RaycastHit> RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                                      uint32_t layerMask = kAllLayers);
-  std::vector<Collider*> OverlapSphere(const glm::vec3& centre, float radius, uint32_t layerMask = kAllLayers);
+  // `skipChildrenOf`: colliders (and bodies) directly under it are left out, untested.
+  std::vector<Collider*> OverlapSphere(const glm::vec3& centre, float radius, uint32_t layerMask = kAllLayers,
+                                       const Transform* skipChildrenOf = nullptr);
+  // Whether OverlapSphere would find this collider.
+  bool SphereTouches(const Collider* collider, const glm::vec3& centre, float radius);
   void IgnoreCollision(Collider* a, Collider* b, bool ignore = true);
 
   // Adds pending bodies, colliders and joints now (done before every step and query anyway).
@@ -152,7 +156,8 @@ class Physics {
   static std::vector<RaycastHit> RaycastAll(const glm::vec3& origin, const glm::vec3& direction,
                                             float maxDistance = 1e30f, uint32_t layerMask = kAllLayers);
   static std::vector<Collider*> OverlapSphere(const glm::vec3& centre, float radius,
-                                              uint32_t layerMask = kAllLayers);
+                                              uint32_t layerMask = kAllLayers, const Transform* skipChildrenOf = nullptr);
+  static bool SphereTouches(const Collider* collider, const glm::vec3& centre, float radius);
   static void IgnoreCollision(Collider* a, Collider* b, bool ignore = true);
   static glm::vec3 gravity();
   static void SetGravity(const glm::vec3& g);

@@ -1346,7 +1346,7 @@ struct SphereCandidates : btBroadphaseAabbCallback {
 };
 
 // Whether a sphere touches a convex shape, margins included (as Bullet's contacts count them).
-bool SphereTouches(const btCollisionShape* shape, const btTransform& pose, const btVector3& centre, float r) {
+bool ShapeTouchesSphere(const btCollisionShape* shape, const btTransform& pose, const btVector3& centre, float r) {
   switch (shape->getShapeType()) {
     case SPHERE_SHAPE_PROXYTYPE: {
       const float reach = static_cast<const btSphereShape*>(shape)->getRadius() + r;
@@ -1441,7 +1441,8 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin, const 
   return out;
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& centre, float radius, uint32_t layerMask) {
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& centre, float radius, uint32_t layerMask,
+                                                   const Transform* skipChildrenOf) {
   std::vector<Collider*> out;
   if (!(radius >= 0)) return out;
   impl_->Flush(false);
@@ -1457,10 +1458,16 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& centre, floa
       if (std::find(out.begin(), out.end(), col) == out.end()) out.push_back(col);
   };
   for (const btCollisionObject* o : cb.objects) {
+    if (skipChildrenOf) {
+      const Transform* owner = o->getUserIndex() == kOwnerBody
+                                   ? &static_cast<const Rigidbody*>(o->getUserPointer())->transform()
+                                   : &static_cast<const Collider*>(o->getUserPointer())->transform();
+      if (owner->parent() == skipChildrenOf) continue;
+    }
     const btCollisionShape* shape = o->getCollisionShape();
     const btTransform& pose = o->getWorldTransform();
     if (!shape->isCompound()) {
-      if (SphereTouches(shape, pose, c, r)) report(o, -1);
+      if (ShapeTouchesSphere(shape, pose, c, r)) report(o, -1);
       continue;
     }
     const auto* compound = static_cast<const btCompoundShape*>(shape);
@@ -1472,10 +1479,20 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& centre, floa
       if (mn.x() > c.x() + r || mx.x() < c.x() - r || mn.y() > c.y() + r || mx.y() < c.y() - r ||
           mn.z() > c.z() + r || mx.z() < c.z() - r)
         continue;
-      if (SphereTouches(child, childPose, c, r)) report(o, i);
+      if (ShapeTouchesSphere(child, childPose, c, r)) report(o, i);
     }
   }
   return out;
+}
+
+bool PhysicsWorld::SphereTouches(const Collider* collider, const glm::vec3& centre, float radius) {
+  if (!collider || !collider->impl() || !(radius >= 0)) return false;
+  impl_->Flush(false);
+  const ColliderImpl* ci = collider->impl();
+  if (ci->worldId == 0 || !ci->shape || ci->shapeDirty || collider->isTrigger()) return false;
+  const Transform& t = collider->transform();
+  const btTransform pose = impl_->ObjectPose(t) * btTransform(btQuaternion::getIdentity(), ToBt(collider->center() * ci->shapeScale));
+  return ShapeTouchesSphere(ci->shape.get(), pose, ToBt(centre), std::max(radius, 1e-4f));
 }
 
 void PhysicsWorld::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
@@ -1512,9 +1529,13 @@ std::vector<RaycastHit> Physics::RaycastAll(const glm::vec3& o, const glm::vec3&
   PhysicsWorld* w = PhysicsWorld::Current();
   return w ? w->RaycastAll(o, d, maxDistance, mask) : std::vector<RaycastHit>{};
 }
-std::vector<Collider*> Physics::OverlapSphere(const glm::vec3& c, float r, uint32_t mask) {
+std::vector<Collider*> Physics::OverlapSphere(const glm::vec3& c, float r, uint32_t mask, const Transform* skip) {
   PhysicsWorld* w = PhysicsWorld::Current();
-  return w ? w->OverlapSphere(c, r, mask) : std::vector<Collider*>{};
+  return w ? w->OverlapSphere(c, r, mask, skip) : std::vector<Collider*>{};
+}
+bool Physics::SphereTouches(const Collider* collider, const glm::vec3& c, float r) {
+  PhysicsWorld* w = PhysicsWorld::Current();
+  return w && w->SphereTouches(collider, c, r);
 }
 void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
   if (PhysicsWorld* w = PhysicsWorld::Current()) w->IgnoreCollision(a, b, ignore);

@@ -12,6 +12,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/structure/DebriManager.h"
 #include "game/structure/Destructable.h"
+#include "game/structure/StructureContent.h"
 
 namespace qorm {
 
@@ -63,12 +64,48 @@ void Connector::FindNeighborsRaycast() {
 void Connector::FindNeighborsPhysicsOverlap() {
   const int res = Manager() ? Manager()->destructionResolution : 3;
   physRadius *= std::pow(1.0f / static_cast<float>(std::max(res, 1)), 0.2f);
-  const std::vector<Collider*> found = Physics::OverlapSphere(transform().position(), physRadius, ~0);
-  neighbors.reserve(neighbors.size() + found.size());
+  const glm::vec3 centre = transform().position();
+  const Transform* model = transform().parent();
+  auto* info = model ? model->gameObject()->GetComponent<PrefracturedModel>() : nullptr;
+  const bool ownPieces = info && info->siblingTouches && model->childCount() <= 32;
+  // The block's other pieces come from the model's table, after everything else the sphere meets.
+  const std::vector<Collider*> found = Physics::OverlapSphere(centre, physRadius, ~0, ownPieces ? model : nullptr);
+  neighbors.reserve(neighbors.size() + found.size() + (ownPieces ? model->childCount() : 0));
   for (Collider* c : found) {
     Rigidbody* rb = c->attachedRigidbody();
     AddNeighbor(rb ? rb->gameObject() : c->gameObject());
   }
+  if (!ownPieces) return;
+  auto colliderOf = [](const Transform* t) -> Collider* {
+    GameObject* go = t->gameObject();
+    Collider* c = go->activeInHierarchy() ? go->GetComponent<Collider>() : nullptr;
+    return c && c->enabled() && c->inSimulation() ? c : nullptr;
+  };
+  size_t self = 0;
+  while (self < model->childCount() && model->GetChild(self) != &transform()) ++self;
+  const glm::vec3 scale = transform().lossyScale();
+  uint32_t mask = 0;
+  if (const uint32_t* known = info->siblingTouches->Find(self, scale, physRadius)) {
+    mask = *known;
+  } else {
+    bool whole = true;  // a model missing a piece answers for itself only
+    for (size_t i = 0; i < model->childCount(); ++i) {
+      if (i == self) continue;
+      Collider* c = colliderOf(model->GetChild(i));
+      if (!c) {
+        whole = false;
+        continue;
+      }
+      if (Physics::SphereTouches(c, centre, physRadius)) mask |= 1u << i;
+    }
+    if (whole) info->siblingTouches->entries.push_back({self, scale, physRadius, mask});
+  }
+  for (size_t i = 0; i < model->childCount(); ++i)
+    if ((mask >> i) & 1u)
+      if (Collider* c = colliderOf(model->GetChild(i))) {
+        Rigidbody* rb = c->attachedRigidbody();
+        AddNeighbor(rb ? rb->gameObject() : c->gameObject());
+      }
 }
 
 void Connector::ConnectToNeighbors(const std::vector<Ref<GameObject>>& list) {

@@ -19,11 +19,30 @@ class MaterialType;
 class BlockType;
 
 // Marks a template root with the block type its pieces were cut for.
+// Which of a model's pieces touch each piece's neighbour sphere. A copy's pieces lie as the
+// template's do until the block breaks, so the answer is the same for every copy at one scale and
+// radius: a break asks the physics only about what lies around the block.
+struct SiblingTouches {
+  struct Entry {
+    size_t piece;
+    glm::vec3 scale;
+    float radius;
+    uint32_t mask;  // bit i: piece i
+  };
+  std::vector<Entry> entries;
+  const uint32_t* Find(size_t piece, const glm::vec3& scale, float radius) const {
+    for (const Entry& e : entries)
+      if (e.piece == piece && e.scale == scale && e.radius == radius) return &e.mask;
+    return nullptr;
+  }
+};
+
 class PrefracturedModel : public Component {
   QORM_COMPONENT(PrefracturedModel)
  public:
   BlockType* blockType = nullptr;
   bool twoMaterial = true;
+  std::shared_ptr<SiblingTouches> siblingTouches = std::make_shared<SiblingTouches>();  // shared by the copies
 };
 
 class StructureContent {

@@ -1,4 +1,6 @@
 // Joints between blocks, to the ground, easing and piece joints.
+#include <set>
+
 #include "StructureFixture.h"
 
 namespace qorm::testing {
@@ -97,6 +99,32 @@ TEST_F(StructureTest, PieceJointsToBlocksAreAHundredTimesStronger) {
   p3->connectMult = 0;
   p3->ConnectToNeighbors(std::vector<Ref<GameObject>>{Ref<GameObject>(block->gameObject())});
   EXPECT_TRUE(p3->gameObject()->GetComponents<FixedJoint>().empty());
+}
+
+// A piece's neighbours are what its sphere meets: other blocks' pieces, standing blocks and its
+// own block's pieces (those from the model's table once a copy of the model has broken before).
+TEST_F(StructureTest, PieceNeighboursAreWhatTheirSphereMeets) {
+  std::vector<Destructable*> row;
+  for (int i = 0; i < 20; ++i) row.push_back(Block("Cube", "Stone", {i * 1.0f, 30, 0}, true));
+  Arm();
+  int compared = 0;
+  for (Destructable* b : row) {
+    b->BreakApart();
+    for (auto& ref : b->debri_list) {
+      GameObject* piece = ref.Get();
+      auto* c = piece ? piece->GetComponent<Connector>() : nullptr;
+      if (!c || c->neighbors.empty()) continue;
+      std::set<GameObject*> expected, got;
+      for (Collider* col : Physics::OverlapSphere(piece->transform().position(), c->physRadius)) {
+        GameObject* go = col->attachedRigidbody() ? col->attachedRigidbody()->gameObject() : col->gameObject();
+        if (go != piece && go->GetComponent<Connector>()) expected.insert(go);
+      }
+      for (auto& n : c->neighbors) got.insert(n.Get());
+      EXPECT_EQ(got, expected);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 40);
 }
 
 }  // namespace qorm::testing
