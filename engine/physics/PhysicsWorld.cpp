@@ -557,6 +557,9 @@ void WorldImpl::Flush(bool withJoints) {
     Rigidbody* b = Resolve<Rigidbody>(dirtyBodies[i]);
     if (!b || !b->impl_) continue;
     b->impl_->queued = false;
+    // Going at the end of the frame with no collider left (a broken block): nothing can touch or
+    // see it before then, and it would never be simulated, so it is not rebuilt.
+    if (b->impl_->colliders.empty() && b->gameObject()->pendingDestroy()) continue;
     if (b->impl_->worldId == id) RebuildBody(b);
   }
   dirtyBodies.clear();

@@ -114,6 +114,9 @@ void Destructable::OnCollisionEnter(const Collision& collision) {
 void Destructable::BreakApart() {
   if (!destroyable || !demolishedModel) return;
   destroyable = false;
+  // It goes at the end of the frame either way; queued first, the physics does not rebuild its
+  // body once the collider is off.
+  gameObject()->scene()->Destroy(gameObject());
   glm::vec3 velocity(0), spin(0);
   if (Rigidbody* body = rb.Get()) {
     velocity = body->velocity();
@@ -174,7 +177,6 @@ void Destructable::BreakApart() {
       case MaterialType::Category::None: break;
     }
   }
-  gameObject()->scene()->Destroy(gameObject());
 }
 
 void Destructable::ResetDebrisMaterial(std::shared_ptr<Material> newMat) {

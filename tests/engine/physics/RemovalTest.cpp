@@ -82,6 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
                               g->GetComponent<Rigidbody>()->SetVelocity({1, 0, 0});  // rebuilds the body
                               s.DestroyImmediate(g);
                             },
+                            2},
+                      // A breaking block: going at the end of the frame, collider off, its body asked for.
+                      Leave{"DestroyedThenColliderOff",
+                            [](Scene& s, GameObject* g) {
+                              s.Destroy(g);
+                              g->GetComponent<Collider>()->SetEnabled(false);
+                              g->GetComponent<Rigidbody>()->SetVelocity({1, 0, 0});
+                            },
                             2}),
     [](const auto& info) { return std::string(info.param.name); });
 
