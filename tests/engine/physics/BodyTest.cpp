@@ -31,12 +31,9 @@ TEST_F(BodyTest, DropReportsImpactImpulseOnceAndRestsQuietly) {
 TEST_F(BodyTest, HullsCollideWithTheirOwnSurface) {
   Ground();
   auto hullObject = [&](const char* name, glm::vec3 at, glm::vec3 half) {
-    std::vector<glm::vec3> corners;
-    for (int i = 0; i < 8; ++i)
-      corners.emplace_back(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
     GameObject* go = scene.CreateObject(name);
     go->transform().SetPosition(at);
-    go->AddComponent<MeshCollider>()->SetHull(ConvexHull::Create(corners));
+    go->AddComponent<MeshCollider>()->SetHull(ConvexHull::Create(BoxCorners(half)));
     go->AddComponent<Rigidbody>();
     return go;
   };

@@ -35,6 +35,13 @@ class Recorder : public Component {
   void OnJointBreak(float f) override { breaks.push_back(f); }
 };
 
+// The eight corners of a box centred on the origin: a hull for MeshCollider::SetHull.
+inline std::vector<glm::vec3> BoxCorners(const glm::vec3& half) {
+  std::vector<glm::vec3> out;
+  for (int i = 0; i < 8; ++i) out.emplace_back(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
+  return out;
+}
+
 struct PhysicsFixture : ::testing::Test {
   Scene scene;
   PhysicsWorld* world = PhysicsWorld::Install(scene);

@@ -91,10 +91,8 @@ TEST_P(OverlapShapeTest, FindsTheShapeOnlyWithinReach) {
   } else if (kind == "capsule") {
     want = go->AddComponent<CapsuleCollider>();  // r 0.5, 2 m along local Y
   } else if (kind == "hull") {
-    std::vector<glm::vec3> cube;
-    for (int i = 0; i < 8; ++i) cube.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
     auto* mc = go->AddComponent<MeshCollider>();
-    mc->SetHull(ConvexHull::Create(cube));
+    mc->SetHull(ConvexHull::Create(BoxCorners(glm::vec3(0.5f))));
     want = mc;
   } else {  // compound body: a box here and one 2 m along local X (world +Y)
     go->AddComponent<BoxCollider>();
@@ -122,12 +120,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, OverlapShapeTest,
                          [](const auto& info) { return std::string(info.param.shape) + std::to_string(info.index); });
 
 TEST_F(QueryTest, PreparedShapeFollowsAScaleChangeBeforeTheSwitchOn) {
-  std::vector<glm::vec3> cube;
-  for (int i = 0; i < 8; ++i) cube.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
   GameObject* go = scene.CreateObject("piece");
   go->SetActive(false);
   auto* mc = go->AddComponent<MeshCollider>();
-  mc->SetHull(ConvexHull::Create(cube));
+  mc->SetHull(ConvexHull::Create(BoxCorners(glm::vec3(0.5f))));
   mc->PrepareShape();
   go->transform().SetLocalScale(glm::vec3(2));
   go->SetActive(true);
@@ -138,13 +134,11 @@ TEST_F(QueryTest, PreparedShapeFollowsAScaleChangeBeforeTheSwitchOn) {
 // A box given as a hull collides as the box with its edges and corners rounded by the margin.
 TEST_F(QueryTest, HullOverlapAgreesWithTheExactDistance) {
   const glm::vec3 half(0.5f, 0.3f, 0.2f);
-  std::vector<glm::vec3> corners;
-  for (int i = 0; i < 8; ++i) corners.emplace_back(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
   GameObject* go = scene.CreateObject("hull");
   const glm::vec3 at(3, 4, 5);
   const glm::quat turn = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, 3)));
   go->transform().SetPositionAndRotation(at, turn);
-  go->AddComponent<MeshCollider>()->SetHull(ConvexHull::Create(corners));
+  go->AddComponent<MeshCollider>()->SetHull(ConvexHull::Create(BoxCorners(half)));
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> u(-1.2f, 1.2f), radius(0.02f, 0.8f);
   int checked = 0;
