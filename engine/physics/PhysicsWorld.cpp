@@ -1493,8 +1493,16 @@ bool PhysicsWorld::SphereTouches(const Collider* collider, const glm::vec3& cent
   impl_->Flush(false);
   const ColliderImpl* ci = collider->impl();
   if (ci->worldId == 0 || !ci->shape || ci->shapeDirty || collider->isTrigger()) return false;
-  const Transform& t = collider->transform();
-  const btTransform pose = impl_->ObjectPose(t) * btTransform(btQuaternion::getIdentity(), ToBt(collider->center() * ci->shapeScale));
+  // Where the simulation has it (an interpolated object may be drawn a step behind).
+  btTransform pose;
+  if (ci->partOfBody && ci->body && ci->body->impl_->inWorld) {
+    const BodyImpl* bi = ci->body->impl_.get();
+    pose = bi->body->getWorldTransform() * bi->comInv * ci->rel;
+  } else if (ci->objectInWorld) {
+    pose = ci->object->getWorldTransform();
+  } else {
+    return false;
+  }
   return ShapeTouchesSphere(ci->shape.get(), pose, ToBt(centre), std::max(radius, 1e-4f));
 }
 

@@ -44,6 +44,7 @@ struct HullShape : btConvexPointCloudShape {
   btVector3 inner;
   float reach = 0;  // without the margin
 };
+
 struct HullData {
   btAlignedObjectArray<btVector3> points;
   float volume = 0;  // of the unscaled hull
