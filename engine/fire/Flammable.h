@@ -58,7 +58,7 @@ struct FireSettings {
   static std::shared_ptr<Material> BurntWoodMaterial();
 };
 
-class Flammable : public Component {
+class Flammable final : public Component {
   QORM_COMPONENT(Flammable)
  public:
   bool materialAnimation = true;

@@ -11,6 +11,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/structure/DebriManager.h"
+#include "game/structure/Debri.h"
 #include "game/structure/Destructable.h"
 #include "game/structure/StructureContent.h"
 
@@ -78,7 +79,9 @@ void Connector::FindNeighborsPhysicsOverlap() {
   if (!ownPieces) return;
   auto colliderOf = [](const Transform* t) -> Collider* {
     GameObject* go = t->gameObject();
-    Collider* c = go->activeInHierarchy() ? go->GetComponent<Collider>() : nullptr;
+    if (!go->activeInHierarchy()) return nullptr;
+    const Debri* d = go->GetComponent<Debri>();  // it knows its collider: no cast per component
+    Collider* c = d ? d->mycollider.Get() : go->GetComponent<Collider>();
     return c && c->enabled() && c->inSimulation() ? c : nullptr;
   };
   size_t self = 0;

@@ -37,7 +37,7 @@ struct SiblingTouches {
   }
 };
 
-class PrefracturedModel : public Component {
+class PrefracturedModel final : public Component {
   QORM_COMPONENT(PrefracturedModel)
  public:
   BlockType* blockType = nullptr;
