@@ -128,32 +128,19 @@ def tower(m, cx, cz, size, h, mat, window_mat=None, crenel=True, roof=None):
 
 
 def pyramid(m, cx, cz, base, mat, cap_mat=None, step_h=1, hollow=True):
+    """A stepped pyramid; hollow ones keep a shell two blocks thick, so each course rests on the one below."""
     size, ly = base, 0
     while size >= 1:
         x0, z0 = cx - size // 2, cz - size // 2
         for k in range(step_h):
             for x in range(size):
                 for z in range(size):
-                    edge = x in (0, size - 1) or z in (0, size - 1)
-                    if hollow and not edge and size > 4 and ly > 0:
+                    shell = min(x, z, size - 1 - x, size - 1 - z) < 2
+                    if hollow and not shell and ly > 0:
                         continue
                     m.cube(cap_mat if (cap_mat and size <= 2) else mat, x0 + x, ly, z0 + z)
             ly += 1
         size -= 2
-
-
-def column_row(m, x0, z, n, gap, mat, beam_mat, wedge_mat=None, levels=1):
-    """Columns 2 high every `gap` along x, beams across at the top of each level."""
-    for lv in range(levels):
-        base = lv * 2.5
-        for i in range(n):
-            m.add("Column", mat, x0 + gap * i, base + 1.0, z)
-        for i in range(n - 1):
-            if gap == 2:
-                m.add("Beam", beam_mat, x0 + gap * i + 1, base + 2.25, z)
-    if wedge_mat:
-        for i in range(n - 1):
-            m.add("Wedge", wedge_mat, x0 + gap * i + 1, levels * 2.5 + 0.5 - 0.25 + 0.25, z)
 
 
 # ---------------------------------------------------------------- bundle 0: village
@@ -186,8 +173,6 @@ def watchtower():
     walls(m, -1, -1, 4, 4, 2, "Stone")
     walls(m, -1, -1, 4, 4, 5, "Wood", layer0=2, window=lambda x, ly, z: "Glass" if ly == 3 and x in (1, 2) and z == 0 else None)
     slab_floor(m, -2, -2, 6, 6, 7.0, "Wood")
-    for x, z in ((-2, -2), (3, -2), (-2, 3), (3, 3)):
-        m.add("Cube", "Wood", x, 7.75, z)
     gable_roof(m, -1, -1, 4, 4, 7.5, "Wood")
     return m
 
@@ -307,6 +292,495 @@ def village_preview():
     return m
 
 
+# ---------------------------------------------------------------- shared shapes on the grid
+
+def ring_cells(cx, cz, rx, rz, thick=1.0):
+    """Grid cells (x, z) whose centres lie on an ellipse ring of radii rx, rz, `thick` wide."""
+    cells = []
+    for x in range(int(cx - rx - 2), int(cx + rx + 3)):
+        for z in range(int(cz - rz - 2), int(cz + rz + 3)):
+            dx, dz = (x - cx) / rx, (z - cz) / rz
+            d = (dx * dx + dz * dz) ** 0.5
+            r = min(rx, rz)
+            if abs(d - 1) * r <= thick * 0.5 + 0.01:
+                cells.append((x, z))
+    return cells
+
+
+def disc_cells(cx, cz, r):
+    return [(x, z) for x in range(int(cx - r - 1), int(cx + r + 2)) for z in range(int(cz - r - 1), int(cz + r + 2))
+            if (x - cx) ** 2 + (z - cz) ** 2 <= r * r + 0.01]
+
+
+def with_ring_supports(cells):
+    """Fills diagonal-only joins so every ring cell touches the next one by a face."""
+    s = set(cells)
+    for (x, z) in list(s):
+        for dx, dz in ((1, 1), (1, -1), (-1, 1), (-1, -1)):
+            if (x + dx, z + dz) in s and (x + dx, z) not in s and (x, z + dz) not in s:
+                s.add((x + dx, z))
+    return sorted(s)
+
+
+def round_tower(m, cx, cz, r, h, mat, window_mat=None, layer0=0, crenel=True, cap=None):
+    cells = with_ring_supports(ring_cells(cx, cz, r, r))
+    for ly in range(layer0, layer0 + h):
+        for i, (x, z) in enumerate(cells):
+            mt = mat
+            if window_mat and (ly - layer0) % 3 == 1 and (x == cx or z == cz):
+                mt = window_mat
+            m.cube(mt, x, ly, z)
+    top = layer0 + h
+    if crenel:
+        for i, (x, z) in enumerate(cells):
+            if (x + z) % 2 == 0:
+                m.cube(mat, x, top, z)
+    if cap:
+        for (x, z) in disc_cells(cx, cz, r):
+            m.add("Slab", cap, x, top + 0.125, z)
+
+
+# ---------------------------------------------------------------- bundle 1: fortress
+
+def gatehouse():
+    m = Map("Gatehouse")
+    for cx in (-4, 4):
+        tower(m, cx, 0, 3, 7, "Stone", window_mat="Glass")
+    for ly in range(5):
+        for x in range(-2, 3):
+            for z in (-1, 0, 1):
+                if abs(x) <= 1 and ly < 3:
+                    continue  # the gate arch
+                m.cube("Stone", x, ly, z)
+    crenellate(m, -2, -1, 5, 3, 5, "Stone")
+    for x in (-1, 0, 1):   # the portcullis: a wooden grate in the arch
+        m.cube("Wood", x, 2, 0)
+    m.cube("Wood", -1, 1, 0)
+    m.cube("Wood", 1, 1, 0)
+    m.barrel(-7, -3)
+    return m
+
+
+def curtain_wall():
+    m = Map("Curtain wall")
+    for x in range(-10, 11):
+        for ly in range(5):
+            for z in (0, 1):
+                m.cube("Stone", x, ly, z)
+        if x % 2 == 0:
+            m.cube("Stone", x, 5, 0)
+    for cx in (-11, 11):
+        tower(m, cx, 0, 3, 7, "Stone", window_mat="Glass")
+        m.remove(cx, 0.5, 0)
+        m.remove(cx, 0.5, 1)
+    tower(m, 0, -1, 3, 7, "Stone", window_mat="Glass")
+    m.barrel(-5, -3)
+    m.barrel(5, -3)
+    return m
+
+
+def keep():
+    m = Map("Stone keep")
+    x0, z0, w = -3, -3, 7
+
+    def win(x, ly, z):
+        return "Glass" if ly in (2, 3, 6, 7) and (x == 3 or z == 3) else None
+    walls(m, x0, z0, w, w, 10, "Stone", window=win, door=lambda x, ly, z: z == 0 and x == 3 and ly < 2)
+    crenellate(m, x0, z0, w, w, 10, "Stone")
+    for cx, cz in ((-3, -3), (3, -3), (-3, 3), (3, 3)):
+        for ly in range(10, 12):
+            m.cube("Stone", cx, ly, cz)
+    solid(m, -1, -1, 3, 3, 0, 10, "Wood")  # the timber core carries the floors
+    m.barrel(-6, -5)
+    return m
+
+
+def stepped_pyramid():
+    m = Map("Stepped pyramid")
+    pyramid(m, 0, 0, 13, "Stone", cap_mat="Metal")
+    for ly in range(6):   # a stair up the front
+        m.add("Wedge", "Stone", 0, 0.5 + ly, -7 + ly, ry=0)
+    return m
+
+
+def twin_towers():
+    m = Map("Twin towers")
+    for cx in (-5, 5):
+        round_tower(m, cx, 0, 2, 10, "Stone", window_mat="Glass", cap="Wood")
+    for x in range(-3, 4):   # a covered bridge between them at layer 6
+        for z in (-1, 0, 1):
+            m.cube("Wood", x, 6, z)
+        m.cube("Wood", x, 7, -1)
+        m.cube("Wood", x, 7, 1)
+    m.barrel(0, -4)
+    return m
+
+
+def courtyard_castle():
+    m = Map("Courtyard castle")
+    n = 15
+    x0 = z0 = -7
+    walls(m, x0, z0, n, n, 4, "Stone", door=lambda x, ly, z: z == 0 and 6 <= x <= 8 and ly < 3)
+    for ly in range(4):   # the front wall is two thick, the gate through both
+        for x in range(x0 + 1, x0 + n - 1):
+            if -1 <= x <= 1 and ly < 3:
+                continue
+            m.cube("Stone", x, ly, z0 + 1)
+    crenellate(m, x0, z0, n, n, 4, "Stone")
+    for cx, cz in ((x0, z0), (x0 + n - 1, z0), (x0, z0 + n - 1), (x0 + n - 1, z0 + n - 1)):
+        round_tower(m, cx, cz, 2, 7, "Stone", window_mat="Glass", cap=None)
+    walls(m, -2, 1, 5, 4, 3, "Wood", door=lambda x, ly, z: z == 0 and x == 2 and ly < 2)   # the stable
+    gable_roof(m, -2, 1, 5, 4, 3.0, "Wood")
+    m.barrel(-3, -3)
+    m.barrel(3, -3)
+    return m
+
+
+def great_pyramid():
+    m = Map("Great pyramid")
+    size, ly = 19, 0
+    while size >= 1:
+        x0 = -(size // 2)
+        for x in range(size):
+            for z in range(size):
+                edge = x in (0, size - 1) or z in (0, size - 1)
+                inner = x in (1, size - 2) or z in (1, size - 2)
+                if ly > 0 and size > 5 and not (edge or inner):
+                    continue
+                m.cube("Stone", x0 + x, ly, x0 + z)
+        ly += 1
+        size -= 2
+    m.cube("Metal", 0, ly, 0)
+    return m
+
+
+def citadel():
+    m = Map("Citadel")
+    n = 17
+    x0 = z0 = -8
+    walls(m, x0, z0, n, n, 5, "Stone", door=lambda x, ly, z: z == 0 and 7 <= x <= 9 and ly < 3)
+    crenellate(m, x0, z0, n, n, 5, "Stone")
+    for cx, cz in ((x0, z0), (x0 + n - 1, z0), (x0, z0 + n - 1), (x0 + n - 1, z0 + n - 1)):
+        tower(m, cx, cz, 3, 8, "Stone", window_mat="Glass")
+    # The keep in the middle, its own tower on top.
+    walls(m, -3, -2, 7, 7, 8, "Stone", window=lambda x, ly, z: "Glass" if ly in (2, 5) and (x == 3 or z == 3) else None,
+          door=lambda x, ly, z: z == 0 and x == 3 and ly < 2)
+    crenellate(m, -3, -2, 7, 7, 8, "Stone")
+    solid(m, -1, 0, 3, 3, 0, 8, "Stone")
+    tower(m, 0, 1, 3, 4, "Stone", window_mat="Glass", crenel=True)
+    for ly in range(8, 12):
+        m.remove(0, 0.5 + ly, 1)
+    m.barrel(-4, -5)
+    m.barrel(4, -5)
+    return m
+
+
+def fortress_preview():
+    m = Map("Fortress preview")
+    round_tower(m, 0, 0, 2, 6, "Stone", window_mat="Glass", cap=None)
+    return m
+
+
+# ---------------------------------------------------------------- bundle 2: metropolis
+
+def glass_box(m, x0, z0, w, d, h, frame="Metal", pane="Glass", floor_every=3, layer0=0, core=None, roof="Stone"):
+    """A framed building: metal corners and every third pillar, glass between, stone floor bands."""
+    for ly in range(layer0, layer0 + h):
+        band = (ly - layer0) % floor_every == floor_every - 1
+        for x in range(w):
+            for z in range(d):
+                if 0 < x < w - 1 and 0 < z < d - 1:
+                    continue
+                corner = x in (0, w - 1) and z in (0, d - 1)
+                pillar = (x % 3 == 0 and z in (0, d - 1)) or (z % 3 == 0 and x in (0, w - 1))
+                mat = frame if corner or pillar else ("Stone" if band else pane)
+                m.cube(mat, x0 + x, ly, z0 + z)
+    if core:
+        cx0, cz0, cw, cd = core
+        solid(m, x0 + cx0, z0 + cz0, cw, cd, layer0, h, frame)
+    if roof:
+        slab_floor(m, x0, z0, w, d, layer0 + h, roof)
+
+
+def kiosk():
+    m = Map("Glass pavilion")
+    # A metal frame with glass walls three high, an open front and a flat roof.
+    for x in range(6):
+        for z in range(4):
+            if 0 < x < 5 and 0 < z < 3:
+                continue
+            corner = x in (0, 5) and z in (0, 3)
+            for ly in range(3):
+                if z == 0 and x in (2, 3) and ly < 2:
+                    continue
+                m.cube("Metal" if corner or ly == 2 else "Glass", -3 + x, ly, -2 + z)
+    slab_floor(m, -3, -2, 6, 4, 3.0, "Metal")
+    return m
+
+
+def office_block():
+    m = Map("Office block")
+    glass_box(m, -4, -3, 9, 7, 9, core=(3, 2, 3, 3))
+    m.barrel(-7, -5)
+    return m
+
+
+def glass_tower():
+    m = Map("Glass tower")
+    glass_box(m, -2, -2, 6, 6, 18, floor_every=4, core=(2, 2, 2, 2))
+    return m
+
+
+def apartments():
+    m = Map("Apartment block")
+
+    def win(x, ly, z):
+        if ly % 2 == 1 and ((z in (0, 4) and x % 2 == 1) or (x in (0, 11) and z == 2)):
+            return "Glass"
+        return None
+    walls(m, -6, -2, 12, 5, 10, "Stone", window=win, door=lambda x, ly, z: z == 0 and x in (5, 6) and ly < 2)
+    solid(m, -1, -1, 2, 3, 0, 10, "Stone")  # the stairwell
+    slab_floor(m, -6, -2, 12, 5, 10.0, "Metal")
+    m.barrel(-8, -4)
+    m.barrel(7, -4)
+    return m
+
+
+def truss_bridge():
+    m = Map("Steel bridge")
+    for px in (-8, 0, 8):
+        solid(m, px - 1, -1, 2, 3, 0, 4, "Stone")
+    for x in range(-12, 13):
+        for z in (-1, 0, 1):
+            m.cube("Metal", x, 4, z)
+    for x0 in (-12, 10):
+        solid(m, x0, -1, 3, 3, 0, 4, "Stone")
+    # Trusses: uprights every 2 and rails at the top.
+    for x in range(-12, 13):
+        for z in (-1, 1):
+            if x % 2 == 0:
+                m.cube("Metal", x, 5, z)
+                m.cube("Metal", x, 6, z)
+            m.cube("Metal", x, 7, z)
+    m.barrel(-4, 4)
+    m.barrel(4, -4)
+    return m
+
+
+def twin_skyscrapers():
+    m = Map("Twin skyscrapers")
+    for x0 in (-8, 3):
+        glass_box(m, x0, -2, 5, 5, 20, floor_every=4, core=(2, 2, 1, 1))
+    for x in range(-3, 3):   # the sky bridge
+        for z in (-1, 0, 1):
+            m.cube("Metal", x, 11, z)
+        for z in (-1, 1):
+            m.cube("Glass", x, 12, z)
+        for z in (-1, 0, 1):
+            m.cube("Metal", x, 13, z)
+    return m
+
+
+def skyscraper():
+    m = Map("Skyscraper")
+    # Three nested tubes, each standing on the ground: the outer ones end lower, so the tower steps
+    # back twice and every storey stands on the tube below.
+    for half, top in ((4, 7), (3, 14), (2, 22)):
+        w = 2 * half + 1
+        glass_box(m, -half, -half, w, w, top, floor_every=4, roof=None)
+        for x in range(-half, half + 1):   # the terrace round the next tube, the roof on the last
+            for z in range(-half, half + 1):
+                if max(abs(x), abs(z)) == half or half == 2:
+                    m.add("Slab", "Stone" if half > 2 else "Metal", x, top + 0.125, z)
+    m.add("Column", "Metal", 0, 23.25, 0)   # the mast
+    m.add("Column", "Metal", 0, 25.25, 0)
+    return m
+
+
+def downtown():
+    m = Map("Downtown")
+    glass_box(m, -13, -4, 6, 6, 12, floor_every=4, core=(2, 2, 2, 2))
+    glass_box(m, -5, -5, 5, 7, 9, floor_every=3, core=(1, 2, 2, 2))
+    glass_box(m, 2, -4, 6, 5, 15, floor_every=3, core=(2, 1, 2, 2))
+    walls(m, 10, -3, 5, 4, 6, "Stone", window=lambda x, ly, z: "Glass" if ly % 2 == 1 and x in (1, 3) and z in (0, 3) else None)
+    slab_floor(m, 10, -3, 5, 4, 6.0, "Stone")
+    m.barrel(-1, -9)
+    m.barrel(8, -9)
+    return m
+
+
+def metropolis_preview():
+    m = Map("Metropolis preview")
+    glass_box(m, -1, -1, 3, 3, 8, floor_every=4, roof="Metal")
+    return m
+
+
+# ---------------------------------------------------------------- bundle 3: wonders
+
+def stonehenge():
+    m = Map("Stone circle")
+    import math
+    for i in range(10):
+        a = 2 * math.pi * i / 10
+        cx, cz = round(6 * math.cos(a)), round(6 * math.sin(a))
+        # Two uprights side by side across the ring's tangent, a lintel cube on each.
+        tx, tz = (0, 1) if abs(math.cos(a)) > abs(math.sin(a)) else (1, 0)
+        for k in (0, 1):
+            for ly in range(3):
+                m.cube("Stone", cx + tx * k, ly, cz + tz * k)
+        m.add("Beam", "Stone", cx + 0.5 * tx, 3.25, cz + 0.5 * tz, ry=0 if tx else 90)
+    for (x, z) in ((0, -1), (0, 0), (1, 0)):
+        m.cube("Stone", x, 0, z)   # the altar stone
+    return m
+
+
+def lighthouse():
+    m = Map("Lighthouse")
+    round_tower(m, 0, 0, 2.5, 14, "Stone", window_mat="Glass", crenel=False)
+    for (x, z) in disc_cells(0, 0, 2.6):   # the gallery floor
+        m.cube("Stone", x, 14, z)
+    round_tower(m, 0, 0, 1.5, 3, "Glass", layer0=15, crenel=False, cap="Metal")
+    for (x, z) in disc_cells(0, 0, 3.6):   # the rocky base
+        if (x * x + z * z) > 2.6 * 2.6:
+            m.cube("Stone", x, 0, z)
+    return m
+
+
+def aqueduct():
+    m = Map("Aqueduct")
+    for ly in range(8):
+        for x in range(-13, 14):
+            col = (x + 13) % 4
+            arch = col != 0 and ly % 4 < 3
+            if arch:
+                continue
+            for z in (0, 1, 2):
+                m.cube("Stone", x, ly, z)
+    for x in range(-13, 14):   # the water channel's walls
+        m.cube("Stone", x, 8, 0)
+        m.cube("Stone", x, 8, 2)
+    return m
+
+
+def pagoda():
+    m = Map("Pagoda")
+    # Each tier's walls stand on the ground inside the tier below, so no floor hangs in the air.
+    sizes, heights = (9, 7, 5, 3), (3, 2, 2, 2)
+    top, tops = 0, []
+    for h in heights:
+        top += h
+        tops.append(top)
+        top += 1
+    for k, size in enumerate(sizes):
+        x0 = -(size // 2)
+        start = 0 if k == 0 else tops[k - 1] + 1
+        walls(m, x0, x0, size, size, tops[k], "Wood",
+              window=lambda x, l, z, s=size, st=start: "Glass" if l == st + 1 and (x == s // 2 or z == s // 2) else None)
+        ly = tops[k]
+        for x in range(size):   # the eaves round the tier's top, sloping out
+            for z in range(size):
+                if not (x in (0, size - 1) or z in (0, size - 1)):
+                    continue
+                ry = 0 if z == 0 else 180 if z == size - 1 else 90 if x == 0 else 270
+                m.add("Wedge", "Wood", x0 + x, ly + 0.5, x0 + z, ry=ry)
+    solid(m, -1, -1, 3, 3, tops[-1] + 1, 1, "Wood")
+    m.add("Column", "Metal", 0, tops[-1] + 3.0, 0)
+    return m
+
+
+def temple():
+    m = Map("Temple")
+    solid(m, -6, -4, 13, 9, 0, 1, "Stone")   # the platform
+    for x in range(-6, 7, 2):
+        for z in (-4, 4):
+            m.add("Column", "Stone", x, 2.0, z)
+    for z in (-2, 0, 2):
+        for x in (-6, 6):
+            m.add("Column", "Stone", x, 2.0, z)
+    walls(m, -4, -3, 9, 7, 2, "Stone", layer0=1, door=lambda x, l, z: z == 0 and x == 4)   # the inner hall
+    for x in range(-6, 7):   # the entablature on the columns, the hall's top course inside it
+        for z in range(-4, 5):
+            if x in (-6, 6) or z in (-4, 4) or x in (-4, 4) or z in (-3, 3):
+                if -4 <= x <= 4 and -3 <= z <= 3 and not (x in (-4, 4) or z in (-3, 3)):
+                    continue
+                m.cube("Stone", x, 3, z)
+    slab_floor(m, -6, -4, 13, 9, 4.0, "Wood")
+    for step in range(4):   # a timber gable roof
+        for x in range(-6, 7):
+            m.add("Wedge", "Wood", x, 4.75 + step, -4 + step, ry=0)
+            m.add("Wedge", "Wood", x, 4.75 + step, 4 - step, ry=180)
+        for x in (-6, 6):
+            for z in range(-3 + step, 4 - step):
+                m.add("Cube", "Stone", x, 4.75 + step, z)
+    m.barrel(-8, -6)
+    return m
+
+
+def colosseum():
+    m = Map("Colosseum")
+    import math
+    cells = with_ring_supports(ring_cells(0, 0, 10.5, 7.5, thick=2.0))
+    sectors = 40
+
+    def sector(c):
+        return int((math.atan2(c[1] / 7.5, c[0] / 10.5) + math.pi) / (2 * math.pi) * sectors) % sectors
+    for ly in range(8):
+        storey = ly // 3
+        for (x, z) in cells:
+            if sector((x, z)) % 2 == 1 and ly % 3 < 2 and storey < 2:
+                continue   # arches right through the wall: every other sector open in the lower storeys
+            m.cube("Stone", x, ly, z)
+    for (x, z) in cells:
+        if sector((x, z)) % 2 == 0:
+            m.cube("Stone", x, 8, z)
+    m.barrel(0, 0)
+    m.barrel(4, 2)
+    return m
+
+
+def ziggurat():
+    m = Map("Ziggurat")
+    size, ly = 15, 0
+    while size >= 3:   # solid terraces, two courses each, a stair up the front of each
+        x0 = -(size // 2)
+        solid(m, x0, x0, size, size, ly, 2, "Stone")
+        for x in (-1, 0, 1):
+            m.add("Wedge", "Stone", x, ly + 0.5, x0 - 2, ry=0)
+            m.cube("Stone", x, ly, x0 - 1)
+            m.add("Wedge", "Stone", x, ly + 1.5, x0 - 1, ry=0)
+        ly += 2
+        size -= 4
+    walls(m, -1, -1, 3, 3, 2, "Wood", layer0=ly, door=lambda x, l, z: z == 0 and x == 1)   # the shrine
+    slab_floor(m, -1, -1, 3, 3, ly + 2.0, "Metal")
+    return m
+
+
+def great_wall():
+    m = Map("Great wall")
+    for x in range(-22, 23):
+        base = 0 if abs(x) > 8 else 1   # the wall climbs a rise in the middle
+        for ly in range(3 + base):
+            for z in (0, 1, 2):
+                m.cube("Stone", x, ly, z)
+        for z in (0, 2):
+            if x % 2 == 0:
+                m.cube("Stone", x, 3 + base, z)
+    for cx in (-20, -7, 7, 20):   # watchtowers with a guard hut on a solid top
+        tower(m, cx, 1, 3, 7, "Stone", window_mat="Glass", crenel=False)
+        solid(m, cx - 1, 0, 3, 3, 7, 1, "Stone")
+        walls(m, cx - 1, 0, 3, 3, 2, "Wood", layer0=8, door=lambda x, l, z: z == 0 and x == 1)
+        gable_roof(m, cx - 1, 0, 3, 3, 10.0, "Wood")
+    m.barrel(-12, -3)
+    m.barrel(12, -3)
+    return m
+
+
+def wonders_preview():
+    m = Map("Wonders preview")
+    pyramid(m, 0, 0, 7, "Stone", cap_mat="Metal")
+    return m
+
+
 # ---------------------------------------------------------------- bundles
 
 BUNDLES = [
@@ -317,6 +791,30 @@ BUNDLES = [
         "isDefault": True, "unlockKeys": [],
         "preview": village_preview,
         "maps": [woodshed, cottage, watchtower, barn, footbridge, chapel, hamlet, village_square],
+    },
+    {
+        "folder": "01_fortress",
+        "goodsName": "Fortress",
+        "bundleName": "Fortress", "bundleNameRU": "Крепость", "bundleNameCN": "要塞",
+        "isDefault": False, "unlockKeys": [],
+        "preview": fortress_preview,
+        "maps": [gatehouse, curtain_wall, keep, stepped_pyramid, twin_towers, courtyard_castle, great_pyramid, citadel],
+    },
+    {
+        "folder": "02_metropolis",
+        "goodsName": "Metropolis",
+        "bundleName": "Metropolis", "bundleNameRU": "Мегаполис", "bundleNameCN": "大都市",
+        "isDefault": False, "unlockKeys": [],
+        "preview": metropolis_preview,
+        "maps": [kiosk, office_block, glass_tower, apartments, truss_bridge, twin_skyscrapers, skyscraper, downtown],
+    },
+    {
+        "folder": "03_wonders",
+        "goodsName": "Wonders",
+        "bundleName": "Wonders of the World", "bundleNameRU": "Чудеса света", "bundleNameCN": "世界奇观",
+        "isDefault": False, "unlockKeys": [],
+        "preview": wonders_preview,
+        "maps": [stonehenge, lighthouse, aqueduct, pagoda, temple, colosseum, ziggurat, great_wall],
     },
 ]
 
@@ -361,13 +859,29 @@ TERRAINS = [
              "ambientIntensity": 0.5, "fogDensity": 0.007, "fogStart": 30}},
 ]
 
-# Star thresholds and firepower per map: filled from measured runs (docs/maps.md).
-TUNING = {}
+# Measured by the stars test in tuning mode (QORM_MAP_TUNING=1, see docs/maps.md): bombs laid to
+# cover every block once, and the share destroyed by that single round. Re-measure after changing
+# a map.
+MEASURED = {
+    "Woodshed": (1, 100.0), "Stone cottage": (4, 94.1), "Watchtower": (3, 99.3), "Red barn": (6, 92.7),
+    "Old stone bridge": (4, 100.0), "Chapel": (6, 89.2), "Hamlet": (7, 98.2), "Village square": (24, 99.1),
+    "Gatehouse": (5, 95.0), "Curtain wall": (10, 99.4), "Stone keep": (12, 97.7), "Stepped pyramid": (9, 98.9),
+    "Twin towers": (9, 99.7), "Courtyard castle": (26, 99.9), "Great pyramid": (24, 100.0), "Citadel": (34, 100.0),
+    "Glass pavilion": (2, 100.0), "Office block": (14, 100.0), "Glass tower": (13, 99.4),
+    "Apartment block": (9, 99.0), "Steel bridge": (10, 98.1), "Twin skyscrapers": (27, 99.9),
+    "Skyscraper": (18, 99.9), "Downtown": (27, 100.0),
+    "Stone circle": (7, 100.0), "Lighthouse": (9, 99.2), "Aqueduct": (15, 95.0), "Pagoda": (9, 83.3),
+    "Temple": (15, 100.0), "Colosseum": (26, 100.0), "Ziggurat": (17, 100.0), "Great wall": (17, 99.9),
+}
+BOMB_FIREPOWER, ROCKET_FIREPOWER = 60, 30   # content/weapons/armoury.json
 
 
-def default_tuning(m):
-    n = m.count()
-    return {"stars": [25, 50, 75, 90], "firepower": 120 + 60 * (n // 60)}
+def tuning(m):
+    """Thresholds and allowance: a quarter more bombs than one covering round plus a rocket; the fourth
+    star a few points under what that round alone destroyed (80-95 %)."""
+    bombs, share = MEASURED[m.name]
+    star4 = max(80, min(95, int(share) - 3))
+    return {"stars": [25, 50, 75, star4], "firepower": BOMB_FIREPOWER * -(-bombs * 5 // 4) + ROCKET_FIREPOWER}
 
 
 def write(path, obj, check, diffs):
@@ -396,7 +910,7 @@ def main():
         entries = []
         for i, make in enumerate(b["maps"]):
             m = make()
-            t = TUNING.get(m.name) or default_tuning(m)
+            t = tuning(m)
             fname = "%02d_%s.json" % (i + 1, m.name.lower().replace(" ", "_"))
             write(os.path.join(ROOT, "bundles", folder, fname), m.json(1, 1), check, diffs)
             s = t["stars"]

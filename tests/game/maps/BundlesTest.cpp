@@ -14,7 +14,8 @@ TEST_F(MapsWorld, TheBundlesAndTerrainsAreReadAtStart) {
   Build();
   BundleContent& bc = *world.bundles;
   EXPECT_EQ(world.mapManager->bundles, &bc);
-  ASSERT_GE(bc.BundleCount(), 1);
+  ASSERT_GE(bc.BundleCount(), 4);
+  int locked = 0, largest = 0;
   for (int b = 0; b < bc.BundleCount(); ++b) {
     MapPackSO& p = *bc.Pack(b);
     SCOPED_TRACE(p.goodsName);
@@ -32,7 +33,12 @@ TEST_F(MapsWorld, TheBundlesAndTerrainsAreReadAtStart) {
       EXPECT_EQ(c.starsEarned, 0) << t.file;
     }
     EXPECT_GT(p.previewObject.blockCount, 20);
+    p.CheckStatus();
+    if (!p.isUnlocked()) ++locked;
+    for (const MapTemplate& t : p.maps) largest = std::max(largest, t.blockCount);
   }
+  EXPECT_GE(locked, 1) << "a fresh game has a bundle to unlock";
+  EXPECT_GE(largest, 900);
   EXPECT_TRUE(bc.Pack(0)->isDefault);
   EXPECT_EQ(bc.Pack(bc.BundleCount()), nullptr);
   EXPECT_EQ(bc.Pack(-1), nullptr);
