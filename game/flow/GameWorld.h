@@ -10,6 +10,7 @@ class Scene;
 class GameObject;
 class StructureContent;
 class GameManager;
+class LanguageManager;
 class DebriManager;
 class MapManager;
 class VFXManager;
@@ -36,6 +37,7 @@ class GameWorld {
   std::unique_ptr<StructureContent> content;
   GameObject* managers = nullptr;
   GameManager* gameManager = nullptr;
+  LanguageManager* languageManager = nullptr;
   DebriManager* debriManager = nullptr;
   MapManager* mapManager = nullptr;
   VFXManager* vfx = nullptr;
