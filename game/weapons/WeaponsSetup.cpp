@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/audio/Audio.h"
+#include "game/flow/ProceduralSounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
