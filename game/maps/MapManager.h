@@ -21,6 +21,8 @@ class MapManager : public Component {
   StructureContent* content = nullptr;
   std::string currentMapName;
   int framesBeforeArming = 4;
+  // Blocks one map may hold: several times the largest premade map.
+  static constexpr size_t kMaxBlocks = 20000;
 
   ~MapManager() override;
   void Awake() override;

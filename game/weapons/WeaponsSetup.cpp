@@ -7,6 +7,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/JsonFile.h"
+#include "game/weapons/ArmouryChecks.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
@@ -468,6 +469,10 @@ bool LoadArmoury(Scene& s, GameObject* templates, const std::string& path, Loade
   nlohmann::json doc;
   if (!LoadJsonFile(path, doc, error)) return false;
   JsonReader r(path);
+  if (!CheckArmoury(doc, r)) {
+    error = r.error();
+    return false;
+  }
   const nlohmann::json* guns = r.Array(doc, "guns", "armoury");
   if (guns) {
     for (size_t i = 0; i < guns->size(); ++i) {
