@@ -13,6 +13,7 @@
 #include "engine/audio/Audio.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/Hud.h"
+#include "game/maps/BundleContent.h"
 #include "game/maps/MapManager.h"
 #include "game/flow/Scenario.h"
 #include "game/player/FireStick.h"
@@ -80,6 +81,8 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
 
   content = std::make_unique<StructureContent>();
   if (!content->Load(scene, o.contentDir + "/structure", error)) return false;
+  bundles = std::make_unique<BundleContent>();
+  if (!bundles->Load(o.contentDir, *content, error)) return false;
 
   // Templates kept out of play.
   GameObject* templates = scene.CreateObject("Effect templates");
@@ -95,6 +98,7 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   sound = managers->AddComponent<SoundManager>();
   mapManager = managers->AddComponent<MapManager>();
   mapManager->content = content.get();
+  mapManager->bundles = bundles.get();
   if (o.effects) {
     vfx->DustPrefab = MakeParticlePrefab(scene, templates, "Dust", true);
     vfx->AdditionalDebrisPrefab = MakeParticlePrefab(scene, templates, "Additional debris", false);

@@ -9,6 +9,7 @@ namespace qorm {
 class Scene;
 class GameObject;
 class StructureContent;
+class BundleContent;
 class GameManager;
 class DebriManager;
 class MapManager;
@@ -34,6 +35,7 @@ class GameWorld {
   bool Build(Scene& scene, const GameWorldOptions& options, std::string& error);
 
   std::unique_ptr<StructureContent> content;
+  std::unique_ptr<BundleContent> bundles;
   GameObject* managers = nullptr;
   GameManager* gameManager = nullptr;
   DebriManager* debriManager = nullptr;
