@@ -58,7 +58,7 @@ std::string JsonReader::Path(const std::string& place, size_t index) {
 }
 
 std::string JsonReader::Path(const std::string& place, const std::string& key) {
-  return place.empty() ? key : place + "." + key;
+  return place.empty() || place == "top level" ? key : place + "." + key;
 }
 
 const json* JsonReader::Find(const json& obj, const char* key, const std::string& place, Need need) {

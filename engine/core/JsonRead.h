@@ -48,7 +48,7 @@ class JsonReader {
   void Fail(const std::string& place, const std::string& what);
 
   // JSON paths: Path("blocks", 3) is "blocks[3]", Path("blocks[3]", "position") "blocks[3].position";
-  // an empty place is the top level.
+  // an empty place (or "top level") is the top level.
   static std::string Path(const std::string& place, size_t index);
   static std::string Path(const std::string& place, const std::string& key);
 
