@@ -33,6 +33,14 @@ struct PlatformFixture {
   }
   void Frame() { scene.Frame(1.0 / 60); }
   static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+  // One frame with the press, the next with its release (the same event with the up type).
+  void PressAndRelease(SDL_Event down, uint32_t upType) {
+    Push(down);
+    Frame();
+    down.type = upType;
+    Push(down);
+    Frame();
+  }
   // A mouse click as SDL reports it: window points.
   void MouseClick(glm::ivec2 point) {
     SDL_Event m{};
@@ -45,11 +53,7 @@ struct PlatformFixture {
     b.button.button = SDL_BUTTON_LEFT;
     b.button.x = point.x;
     b.button.y = point.y;
-    Push(b);
-    Frame();
-    b.type = SDL_MOUSEBUTTONUP;
-    Push(b);
-    Frame();
+    PressAndRelease(b, SDL_MOUSEBUTTONUP);
   }
   // A tap as SDL reports it: 0..1 across the window.
   void FingerTap(glm::vec2 normalised) {
@@ -59,11 +63,7 @@ struct PlatformFixture {
     f.tfinger.fingerId = 1;
     f.tfinger.x = normalised.x;
     f.tfinger.y = normalised.y;
-    Push(f);
-    Frame();
-    f.type = SDL_FINGERUP;
-    Push(f);
-    Frame();
+    PressAndRelease(f, SDL_FINGERUP);
   }
 };
 
