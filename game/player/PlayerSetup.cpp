@@ -303,7 +303,8 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   // Time speed: the pop-up with the speed slider, its steps, freeze and gravity.
   GameObject* body = nullptr;
   AnimatedContainer* speedPanel = PopUp(holder, "Time Speed Panel", HudText("timeAndGravity"), {420, 390}, popL, popP, &body);
-  BuildTimeControls(body, GameManager::Instance, 372, -78);
+  // Desktop keeps its own sliders on the HUD (the touch canvas there is never shown).
+  if (touch) BuildTimeControls(body, GameManager::Instance, 372, -78);
   AnimatedContainer* speedHolder = Holder(holder, "Time Speed Button");
   PlaceHud(speedHolder->gameObject(), column(0, false), column(0, true));
   Button* speedBtn = RoundButton(speedHolder->gameObject(), "ShowTimeSpeed()", "clock", HudText("speed"), kB);
@@ -375,7 +376,6 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   rig.fireStick = fire;
   rig.jumpButton = jump->gameObject();
   rig.lookSurface = look;
-  (void)touch;
   return root;
 }
 
