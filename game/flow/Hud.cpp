@@ -10,6 +10,7 @@
 #include "game/flow/GameManager.h"
 #include "game/flow/HudPlacement.h"
 #include "game/flow/HudTexts.h"
+#include "game/localisation/LanguageManager.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerInputActions.h"
 #include "game/structure/DebriManager.h"
@@ -55,7 +56,11 @@ BasicLabel* HudStyle::Label(GameObject* parent, const char* name, glm::vec2 anch
   l->bestFitMinSize = std::max(10, static_cast<int>(fontSize * 0.6f));
   l->outline.width = 1.5f;
   l->outline.color = {0, 0, 0, 0.6f};
-  if (!text.empty()) l->SetText(text);
+  // "hud.<key>" texts follow the language; anything else is shown as given.
+  if (text.rfind("hud.", 0) == 0)
+    SetHudText(l, text.substr(4));
+  else if (!text.empty())
+    l->SetText(text);
   return l;
 }
 
@@ -185,6 +190,14 @@ Hud::~Hud() {
 }
 
 void Hud::Awake() { instance = this; }
+
+void Hud::Start() {
+  // The key list is composed in code: compose it again in the new language.
+  Ref<Hud> self(this);
+  if (LanguageManager* lm = LanguageManager::Instance) lm->onChangeLang.AddListener([self] {
+      if (Hud* h = self.Get()) h->mode_ = Mode::None;
+    });
+}
 
 bool Hud::controlsShown() const {
   GameObject* p = controlsPanel.Get();
@@ -354,7 +367,7 @@ void Hud::Update() {
 float BuildTimeControls(GameObject* parent, GameManager* gm, float width, float top) {
   float y = top;
   BasicLabel* speedValue = nullptr;
-  Slider* speed = SliderRow(parent, "UpdateTimeSpeedSlider()", HudText("speed"), y, width, 0.3f, 1.0f,
+  Slider* speed = SliderRow(parent, "UpdateTimeSpeedSlider()", HudKey("speed"), y, width, 0.3f, 1.0f,
                             gm ? gm->curTimeSpeed : 0.6f, &speedValue);
   speed->onValueChanged.AddListener([](float v) {
     if (GameManager* g = GameManager::Instance) g->UpdateTimeSpeedSlider(v);
@@ -374,7 +387,7 @@ float BuildTimeControls(GameObject* parent, GameManager* gm, float width, float 
 
   Button* freeze = TextButton(parent, "SwitchFreezeTime()", "", {0.5f, 1}, {width, 64}, {0, y}, kButton);
   FrozenIcon(freeze->gameObject(), {22, 0}, kIce);
-  Label(freeze->gameObject(), "Text", {0, 0.5f}, {width - 130, 56}, {60, 0}, 26, HAlign::Left, kText, HudText("freeze"));
+  Label(freeze->gameObject(), "Text", {0, 0.5f}, {width - 130, 56}, {60, 0}, 26, HAlign::Left, kText, HudKey("freeze"));
   Image* keycap = Shape(freeze->gameObject(), "Key", {1, 0.5f}, {36, 34}, {-16, 0}, {0.86f, 0.9f, 0.96f, 0.9f}, 7);
   const std::vector<std::string> fk = Hud::KeysOf("TimeFreeze");
   Label(keycap->gameObject(), "Name", {0.5f, 0.5f}, {36, 34}, {0, 0}, 20, HAlign::Center, {0.08f, 0.1f, 0.16f, 1},
@@ -387,7 +400,7 @@ float BuildTimeControls(GameObject* parent, GameManager* gm, float width, float 
   y -= 80;
 
   BasicLabel* gravValue = nullptr;
-  Slider* grav = SliderRow(parent, "SetGravity()", HudText("gravity"), y, width, 0, 20, 9.81f, &gravValue);
+  Slider* grav = SliderRow(parent, "SetGravity()", HudKey("gravity"), y, width, 0, 20, 9.81f, &gravValue);
   auto showGravity = [](BasicLabel* l, float v) {
     if (!l) return;
     char buf[16];
@@ -433,7 +446,7 @@ GameObject* BuildHud(Scene& s, DebriManager* dm, GameManager* gm, bool touch) {
     Image* banner = Shape(freezeFx, "Banner", {0.5f, 0.5f}, {520, 76}, {0, 150}, {0.12f, 0.3f, 0.48f, 0.85f}, 38);
     PlaceHud(banner->gameObject(), Spot{{0.5f, 0.5f}, {520, 76}, {0, 150}}, Spot{{0.5f, 0.5f}, {520, 76}, {0, 260}});
     FrozenIcon(banner->gameObject(), {28, 0}, kIce);
-    Label(banner->gameObject(), "Text", {0.5f, 0.5f}, {400, 60}, {20, 0}, 34, HAlign::Center, kIce, HudText("timeFrozen"));
+    Label(banner->gameObject(), "Text", {0.5f, 0.5f}, {400, 60}, {20, 0}, 34, HAlign::Center, kIce, HudKey("timeFrozen"));
   }
   freezeFx->SetActive(false);
 
@@ -441,7 +454,7 @@ GameObject* BuildHud(Scene& s, DebriManager* dm, GameManager* gm, bool touch) {
   Image* prog = Panel(canvasObj, "Progress", {0.5f, 1}, {460, 140}, {0, -20});
   PlaceHud(prog->gameObject(), Spot{{0.5f, 1}, {460, 140}, {0, -20}}, Spot{{0.5f, 1}, {460, 140}, {0, -56}});
   CrackIcon(prog->gameObject(), {0.5f, 1}, {-104, -16}, kGold);
-  Label(prog->gameObject(), "Caption", {0.5f, 1}, {240, 32}, {22, -14}, 24, HAlign::Center, kCaption, HudText("destroyed"));
+  Label(prog->gameObject(), "Caption", {0.5f, 1}, {240, 32}, {22, -14}, 24, HAlign::Center, kCaption, HudKey("destroyed"));
   BasicLabel* progress = Label(prog->gameObject(), "Value", {0.5f, 0.5f}, {420, 64}, {0, 2}, 60, HAlign::Center, kGold);
   progress->SetText("0.0%");
   Image* track = Shape(prog->gameObject(), "Bar", {0.5f, 0}, {400, 14}, {0, 18}, {1, 1, 1, 0.12f}, 7);
@@ -451,7 +464,7 @@ GameObject* BuildHud(Scene& s, DebriManager* dm, GameManager* gm, bool touch) {
   fill->fillAmount = 0;
   hud->progressFill = fill;
   BasicLabel* bestCaption = Label(prog->gameObject(), "Best Caption", {1, 1}, {90, 26}, {-14, -16}, 18, HAlign::Right, kCaption,
-                                  HudText("best"));
+                                  HudKey("best"));
   BasicLabel* best = Label(prog->gameObject(), "Best", {1, 1}, {90, 26}, {-14, -40}, 20, HAlign::Right, kText);
   hud->bestCaption = bestCaption->gameObject();
   hud->bestValue = best;
@@ -468,7 +481,7 @@ GameObject* BuildHud(Scene& s, DebriManager* dm, GameManager* gm, bool touch) {
     GameObject* row = UI::CreateObject(keys[i], counts->gameObject());
     row->GetComponent<RectTransform>()->Place({0, 1}, {256, 36}, {12, -12 - 36.0f * static_cast<float>(i)});
     icons[i](row, {4, 0}, iconColors[i]);
-    Label(row, "Name", {0, 0.5f}, {140, 34}, {40, 0}, 22, HAlign::Left, kCaption, HudText(keys[i]));
+    Label(row, "Name", {0, 0.5f}, {140, 34}, {40, 0}, 22, HAlign::Left, kCaption, HudKey(keys[i]));
     values[i] = Label(row, "Value", {1, 0.5f}, {100, 34}, {-6, 0}, 24, HAlign::Right, kText, "0");
   }
 
@@ -476,9 +489,9 @@ GameObject* BuildHud(Scene& s, DebriManager* dm, GameManager* gm, bool touch) {
   Image* time = Panel(canvasObj, "Time", {1, 1}, {320, 140}, {-24, -20});
   PlaceHud(time->gameObject(), Spot{{1, 1}, {320, 140}, {touch ? -64.0f : -24.0f, -20}}, Spot{{1, 1}, {320, 140}, {-24, -212}});
   ClockIcon(time->gameObject(), {0, 1}, {18, -14}, 28, kCyan);
-  Label(time->gameObject(), "Caption", {0, 1}, {150, 32}, {56, -12}, 24, HAlign::Left, kCaption, HudText("time"));
+  Label(time->gameObject(), "Caption", {0, 1}, {150, 32}, {56, -12}, 24, HAlign::Left, kCaption, HudKey("time"));
   BasicLabel* speed = Label(time->gameObject(), "Speed", {0, 0.5f}, {170, 60}, {18, -6}, 50, HAlign::Left, kCyan);
-  Label(time->gameObject(), "Level Caption", {1, 1}, {80, 30}, {-18, -14}, 20, HAlign::Right, kCaption, HudText("level"));
+  Label(time->gameObject(), "Level Caption", {1, 1}, {80, 30}, {-18, -14}, 20, HAlign::Right, kCaption, HudKey("level"));
   BasicLabel* level = Label(time->gameObject(), "Level", {1, 0.5f}, {90, 60}, {-18, -6}, 50, HAlign::Right, kText);
   for (int i = 0; i < 5; ++i)
     hud->speedPips[i] = Shape(time->gameObject(), "Pip", {0, 0}, {50, 10}, {18 + 58.0f * static_cast<float>(i), 16},
@@ -495,7 +508,7 @@ GameObject* BuildHud(Scene& s, DebriManager* dm, GameManager* gm, bool touch) {
   GameObject* finishObj = UI::CreateObject("Finish Level", canvasObj);
   PlaceHud(finishObj, Spot{{0.5f, 0}, {440, 104}, {0, 140}}, Spot{{0.5f, 0}, {440, 104}, {0, 760}});
   auto* finish = finishObj->AddComponent<AnimatedContainer>();
-  Button* fb = TextButton(finishObj, "FinishLevel()", HudText("finishLevel"), {0.5f, 0.5f}, {440, 104}, {0, 0}, kGo, 38);
+  Button* fb = TextButton(finishObj, "FinishLevel()", HudKey("finishLevel"), {0.5f, 0.5f}, {440, 104}, {0, 0}, kGo, 38);
   fb->onClick.AddListener([] {
     if (DebriManager* d = DebriManager::instance) d->FinishLevel();
   });
@@ -515,9 +528,9 @@ GameObject* BuildHud(Scene& s, DebriManager* dm, GameManager* gm, bool touch) {
     hud->crosshair = cross;
 
     Image* panel = Panel(canvasObj, "Controls", {0, 1}, {460, 120}, {24, -206});
-    Label(panel->gameObject(), "Title", {0, 1}, {260, 40}, {20, -12}, 26, HAlign::Left, kGold, HudText("controls"));
+    Label(panel->gameObject(), "Title", {0, 1}, {260, 40}, {20, -12}, 26, HAlign::Left, kGold, HudKey("controls"));
     Button* close = TextButton(panel->gameObject(), "ToggleControls()", "", {1, 1}, {104, 40}, {-12, -12}, kButton);
-    Label(close->gameObject(), "Text", {0.5f, 0.5f}, {96, 36}, {0, 0}, 18, HAlign::Center, kCaption, HudText("hideHint"));
+    Label(close->gameObject(), "Text", {0.5f, 0.5f}, {96, 36}, {0, 0}, 18, HAlign::Center, kCaption, HudKey("hideHint"));
     close->onClick.AddListener([] {
       if (Hud* h = Hud::instance) h->ToggleControls();
     });
@@ -526,7 +539,7 @@ GameObject* BuildHud(Scene& s, DebriManager* dm, GameManager* gm, bool touch) {
     hud->controlsPanel = panel->gameObject();
     hud->controlsRows = rows;
 
-    Button* show = TextButton(canvasObj, "ShowControls()", HudText("showControls"), {0, 1}, {220, 52}, {24, -206}, kPanel, 22);
+    Button* show = TextButton(canvasObj, "ShowControls()", HudKey("showControls"), {0, 1}, {220, 52}, {24, -206}, kPanel, 22);
     show->onClick.AddListener([] {
       if (Hud* h = Hud::instance) h->SetControlsShown(true);
     });

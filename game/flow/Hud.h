@@ -74,6 +74,7 @@ class Hud : public Component {
 
   ~Hud() override;
   void Awake() override;
+  void Start() override;
   void Update() override;
   void SetControlsShown(bool on);
   bool controlsShown() const;

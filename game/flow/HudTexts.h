@@ -7,6 +7,8 @@ namespace qorm {
 
 class TextGraphic;
 
+// "hud.<key>": what HudStyle::Label takes to show a text that follows the language.
+std::string HudKey(std::string_view key);
 std::string HudText(std::string_view key);
 // Sets the label to the text and keeps it following the language.
 void SetHudText(TextGraphic* label, std::string_view key);

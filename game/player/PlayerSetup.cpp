@@ -147,11 +147,8 @@ Button* RoundButton(GameObject* parent, const char* name, const std::string& ico
   const bool captioned = !caption.empty();
   HudStyle::Icon(go, icon, {0, captioned ? size * 0.1f : 0}, size * (captioned ? 0.36f : 0.42f), {1, 1, 1, 0.95f});
   if (captioned) {
-    BasicLabel* l = Glyph(go, "Caption", caption, size * 0.15f, {0, -size * 0.27f}, {1, 1, 1, 0.85f});
-    l->GetComponent<RectTransform>()->sizeDelta = {size * 0.92f, size * 0.24f};
-    l->bestFit = true;
-    l->bestFitMaxSize = static_cast<int>(size * 0.15f);
-    l->bestFitMinSize = 10;
+    HudStyle::Label(go, "Caption", {0.5f, 0.5f}, {size * 0.86f, size * 0.24f}, {0, -size * 0.27f}, size * 0.15f,
+                    HAlign::Center, {1, 1, 1, 0.85f}, caption);
   }
   auto* b = go->AddComponent<Button>();
   b->targetGraphic = disc;
@@ -261,7 +258,8 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   jump->shadow.color = {0, 0, 0, 0.25f};
   Ring(jump->gameObject(), "Ring", 140, 4, kRing);
   Glyph(jump->gameObject(), "Icon", "\u25B2", 48, {0, 12});
-  Glyph(jump->gameObject(), "Caption", HudText("up"), 22, {0, -36}, {1, 1, 1, 0.85f});
+  HudStyle::Label(jump->gameObject(), "Caption", {0.5f, 0.5f}, {120, 30}, {0, -36}, 22, HAlign::Center, {1, 1, 1, 0.85f},
+                  HudKey("up"));
   auto* jumpBtn = jump->gameObject()->AddComponent<TouchHoldButton>();
   jumpBtn->onPress.AddListener([] {
     if (PlayerController* p = PlayerController::instance) p->StartJump();
@@ -281,7 +279,8 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
     Ring(h, "Sight", 62, 3, {0.35f, 0.06f, 0.04f, 0.85f});
     Circle(h, "Sight Dot", {0.5f, 0.5f}, 10, {0, 0}, {0.35f, 0.06f, 0.04f, 0.9f}, false);
   }
-  Glyph(fireObj, "Caption", HudText("fireStick"), 24, {0, 0})->GetComponent<RectTransform>()->Place({0.5f, 1}, {200, 30}, {0, 30});
+  HudStyle::Label(fireObj, "Caption", {0.5f, 1}, {200, 30}, {0, 30}, 24, HAlign::Center, {1, 1, 1, 0.85f},
+                  HudKey("fireStick"));
 
   // Pause, and the column of time, timer and restart buttons under the time panel.
   constexpr float kB = 112;  // thumb-sized
@@ -302,44 +301,44 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
 
   // Time speed: the pop-up with the speed slider, its steps, freeze and gravity.
   GameObject* body = nullptr;
-  AnimatedContainer* speedPanel = PopUp(holder, "Time Speed Panel", HudText("timeAndGravity"), {420, 390}, popL, popP, &body);
+  AnimatedContainer* speedPanel = PopUp(holder, "Time Speed Panel", HudKey("timeAndGravity"), {420, 390}, popL, popP, &body);
   // Desktop keeps its own sliders on the HUD (the touch canvas there is never shown).
   if (touch) BuildTimeControls(body, GameManager::Instance, 372, -78);
   AnimatedContainer* speedHolder = Holder(holder, "Time Speed Button");
   PlaceHud(speedHolder->gameObject(), column(0, false), column(0, true));
-  Button* speedBtn = RoundButton(speedHolder->gameObject(), "ShowTimeSpeed()", "clock", HudText("speed"), kB);
+  Button* speedBtn = RoundButton(speedHolder->gameObject(), "ShowTimeSpeed()", "clock", HudKey("speed"), kB);
   speedBtn->GetComponent<RectTransform>()->Stretch();
   OpensPopUp(speedBtn, speedPanel);
 
   // Timer: the stopwatch and the detonation delay (the weapons put their delay panel in "Delay").
-  AnimatedContainer* timerPanel = PopUp(holder, "Timer Panel", HudText("timerPanel"), {420, 300}, popL, popP, &body);
+  AnimatedContainer* timerPanel = PopUp(holder, "Timer Panel", HudKey("timerPanel"), {420, 300}, popL, popP, &body);
   GameObject* delaySlot = UI::CreateObject("Delay", body);
   delaySlot->GetComponent<RectTransform>()->Place({0.5f, 1}, {380, 120}, {0, -78});
   Button* watch = HudStyle::TextButton(body, "SwitchTimer()", "", {0.5f, 0}, {372, 76}, {0, 20}, HudStyle::kButton);
   HudStyle::Icon(watch->gameObject(), "stopwatch", {-150, 0}, 40, HudStyle::kGold);
   HudStyle::Label(watch->gameObject(), "Text", {0.5f, 0.5f}, {280, 60}, {30, 0}, 28, HAlign::Left, HudStyle::kText,
-                  HudText("stopwatch"));
+                  HudKey("stopwatch"));
   watch->onClick.AddListener([] {
     if (GameManager* gm = GameManager::Instance) gm->SwitchTimer();
   });
   AnimatedContainer* timerHolder = Holder(holder, "Timer Button");
   PlaceHud(timerHolder->gameObject(), column(1, false), column(1, true));
-  Button* timerBtn = RoundButton(timerHolder->gameObject(), "ShowTimer()", "stopwatch", HudText("timerPanel"), kB);
+  Button* timerBtn = RoundButton(timerHolder->gameObject(), "ShowTimer()", "stopwatch", HudKey("timerPanel"), kB);
   timerBtn->GetComponent<RectTransform>()->Stretch();
   OpensPopUp(timerBtn, timerPanel);
 
   // Recorder: kept for the panel manager; this edition records nothing, so its button stays hidden.
-  AnimatedContainer* recorderPanel = PopUp(holder, "Recorder Panel", HudText("recorder"), {420, 200}, popL, popP, &body);
+  AnimatedContainer* recorderPanel = PopUp(holder, "Recorder Panel", HudKey("recorder"), {420, 200}, popL, popP, &body);
   HudStyle::Label(body, "Text", {0.5f, 0.5f}, {380, 60}, {0, -20}, 22, HAlign::Center, HudStyle::kText,
-                  HudText("recorderNone"));
+                  HudKey("recorderNone"));
   AnimatedContainer* recorderHolder = Holder(holder, "Recorder Button");
   PlaceHud(recorderHolder->gameObject(), column(3, false), column(3, true));
-  Button* recBtn = RoundButton(recorderHolder->gameObject(), "ShowRecorder()", "record", HudText("recorder"), kB);
+  Button* recBtn = RoundButton(recorderHolder->gameObject(), "ShowRecorder()", "record", HudKey("recorder"), kB);
   recBtn->GetComponent<RectTransform>()->Stretch();
   OpensPopUp(recBtn, recorderPanel);
 
   // Restart the level, with the locked notice beside it.
-  Button* restart = RoundButton(holder, "RestartLevel()", "restart", HudText("restart"), kB);
+  Button* restart = RoundButton(holder, "RestartLevel()", "restart", HudKey("restart"), kB);
   PlaceHud(restart->gameObject(), column(2, false), column(2, true));
   restart->onClick.AddListener([] {
     if (UserLogger* log = UserLogger::Instance) log->LogMessageWhite(HudText("restart"), 1.5f);
@@ -347,7 +346,7 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   Image* locked = HudStyle::Panel(holder, "Restart Locked", {1, 1}, {250, 48}, {0, 0});
   locked->cornerRadius = 24;
   HudStyle::Label(locked->gameObject(), "Text", {0.5f, 0.5f}, {230, 40}, {0, 0}, 22, HAlign::Center, HudStyle::kGold,
-                  HudText("restartLocked"));
+                  HudKey("restartLocked"));
   PlaceHud(locked->gameObject(), Spot{{1, 1}, {250, 48}, {-64 - kB - 16, -182 - 256 - 32}},
            Spot{{1, 1}, {250, 48}, {-20 - kB - 16, -496 - 256 - 32}});
 

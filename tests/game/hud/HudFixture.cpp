@@ -4,6 +4,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Physics.h"
 #include "engine/time/Time.h"
+#include "game/localisation/LanguageManager.h"
 #include "game/player/PlayerController.h"
 #include "game/structure/DebriManager.h"
 
@@ -28,6 +29,8 @@ void HudTest::Build(const std::string& platform, glm::ivec2 size, bool preview) 
   o.startInPreview = preview;
   std::string error;
   ASSERT_TRUE(world->Build(*scene, o, error)) << error;
+  // The game starts in Chinese; the checks read the English texts.
+  if (LanguageManager* lm = LanguageManager::Instance) lm->ChangeLanguageToENG();
   Frames(10);
 }
 
