@@ -147,18 +147,22 @@ Menu BuildMenu(Canvas* canvas) {
   return m;
 }
 
+std::unique_ptr<Window> OpenWindow(int w, int h, bool gles, std::string& error) {
+  WindowOptions opts;
+  opts.width = w;
+  opts.height = h;
+  opts.gles = gles;
+  opts.vsync = false;
+  return Window::Create(opts, &error);
+}
+
 void CheckMenu(bool gles, const char* file) {
 #if defined(__SANITIZE_ADDRESS__)
   // Mesa's shader compiler keeps a few allocations for the life of the process.
   __lsan::ScopedDisabler mesaKeepsSome;
 #endif
-  WindowOptions opts;
-  opts.width = 1280;
-  opts.height = 720;
-  opts.gles = gles;
-  opts.vsync = false;
   std::string error;
-  auto window = Window::Create(opts, &error);
+  auto window = OpenWindow(1280, 720, gles, error);
   if (!window) GTEST_SKIP() << "no GL context: " << error;
 
   Scene scene;
@@ -224,12 +228,8 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 TEST(UIRender, ChineseCyrillicAndLatinInOneLabelEachDrawTheirOwnGlyphs) {
-  WindowOptions opts;
-  opts.width = 1280;
-  opts.height = 360;
-  opts.vsync = false;
   std::string error;
-  auto window = Window::Create(opts, &error);
+  auto window = OpenWindow(1280, 360, false, error);
   if (!window) GTEST_SKIP() << "no GL context: " << error;
   Scene scene;
   UISystem& ui = UISystem::Install(scene, window.get());
