@@ -1,5 +1,6 @@
 #pragma once
 // Reading JSON content files with messages that name the file and what is wrong.
+// Threading: any thread may read a file; messages are returned, not logged.
 #include <string>
 
 #include <nlohmann/json.hpp>
