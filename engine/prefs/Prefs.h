@@ -18,6 +18,7 @@
 // renamed to "<file>.corrupt-<UTC timestamp>" with a log line and a fresh file is used; when
 // that fails too, the store keeps values in memory only for this run (and says so in the log).
 // Nothing here throws.
+// Threading: main thread only; the store never blocks a frame (see PrefsSystem).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -61,6 +62,9 @@ class PrefsStore {
   void SetFloat(std::string_view key, float value);
   void SetString(std::string_view key, std::string_view value);
   bool HasKey(std::string_view key) const;
+  // Every stored key with its typed value, sorted by key (reports, debugging).
+  using StoredValue = std::variant<int32_t, float, std::string>;
+  std::vector<std::pair<std::string, StoredValue>> Entries() const;
   void DeleteKey(std::string_view key);
   void DeleteAll();
 

@@ -11,6 +11,7 @@ class GameObject;
 class StructureContent;
 class BundleContent;
 class GameManager;
+class LanguageManager;
 class DebriManager;
 class MapManager;
 class VFXManager;
@@ -38,6 +39,7 @@ class GameWorld {
   std::unique_ptr<BundleContent> bundles;
   GameObject* managers = nullptr;
   GameManager* gameManager = nullptr;
+  LanguageManager* languageManager = nullptr;
   DebriManager* debriManager = nullptr;
   MapManager* mapManager = nullptr;
   VFXManager* vfx = nullptr;
