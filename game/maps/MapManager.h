@@ -1,6 +1,9 @@
 #pragma once
 // The current map: its root object (parent of the map and of everything spawned in play) and loading.
 #include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +15,8 @@ namespace qorm {
 
 class StructureContent;
 class BundleContent;
+class BlockType;
+class MaterialType;
 
 class MapManager : public Component {
   QORM_COMPONENT(MapManager)
@@ -25,6 +30,24 @@ class MapManager : public Component {
   int framesBeforeArming = 4;
   // Blocks one map may hold: several times the largest premade map.
   static constexpr size_t kMaxBlocks = 20000;
+
+  // A map file's content, checked against the structure data.
+  struct MapBlock {
+    BlockType* type;
+    MaterialType* material;
+    glm::vec3 pos, rot;  // rotation as Euler angles in degrees
+    bool disconnected;
+    float force;  // forceSetConnection
+  };
+  struct MapData {
+    std::string name;
+    float connectionForce = 2000;
+    float objectHealth = 1;
+    std::vector<MapBlock> blocks;
+  };
+  // Reads and checks a map without touching the scene. False with "<source>: <place>: <fault>".
+  static bool ReadMap(const nlohmann::json& map, const std::string& source, const StructureContent& structure,
+                      MapData& out, std::string& error);
 
   ~MapManager() override;
   void Awake() override;

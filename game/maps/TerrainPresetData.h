@@ -39,8 +39,6 @@ struct TerrainPresetData {
   float ambientIntensity = 0.55f;
   float fogDensity = 0.006f;
   float fogStart = 25.0f;
-
-  static bool KnownBackdrop(const std::string& kind);
 };
 
 }  // namespace qorm
