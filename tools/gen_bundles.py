@@ -842,21 +842,21 @@ TERRAINS = [
     {"Name": "Snowy mountains", "NameRU": "Снежные горы", "NameCN": "雪山",
      "ground": {"texture": "ground", "color": [0.95, 0.97, 1.0, 1]},
      "background": [
-         {"kind": "mountains", "color": [0.62, 0.66, 0.74], "count": 16, "radius": 220, "spread": 60,
+         {"kind": "mountains", "color": [0.5, 0.54, 0.64], "count": 16, "radius": 230, "spread": 50,
           "height": [60, 120], "width": [60, 110], "seed": 31},
          {"kind": "trees", "color": [0.16, 0.3, 0.24], "count": 50, "radius": 100, "spread": 45,
           "height": [6, 11], "width": [2.5, 4], "seed": 32}],
      "sky": {"top": [0.45, 0.6, 0.82], "horizon": [0.86, 0.9, 0.96], "groundAmbient": [0.7, 0.74, 0.8],
              "sunDirection": [-0.5, -0.62, 0.6], "sunColor": [0.95, 0.96, 1.0], "sunIntensity": 1.05,
-             "ambientIntensity": 0.7, "fogDensity": 0.008, "fogStart": 30}},
+             "ambientIntensity": 0.7, "fogDensity": 0.004, "fogStart": 40}},
     {"Name": "Evening city", "NameRU": "Вечерний город", "NameCN": "黄昏城市",
-     "ground": {"texture": "stone", "color": [0.55, 0.56, 0.6, 1]},
+     "ground": {"texture": "ground", "color": [0.72, 0.72, 0.78, 1]},
      "background": [
          {"kind": "skyline", "color": [0.28, 0.3, 0.38], "count": 70, "radius": 170, "spread": 60,
           "height": [20, 80], "width": [12, 28], "seed": 41}],
      "sky": {"top": [0.2, 0.22, 0.45], "horizon": [0.98, 0.62, 0.42], "groundAmbient": [0.5, 0.42, 0.42],
              "sunDirection": [-0.8, -0.35, 0.5], "sunColor": [1.0, 0.7, 0.45], "sunIntensity": 1.0,
-             "ambientIntensity": 0.5, "fogDensity": 0.007, "fogStart": 30}},
+             "ambientIntensity": 0.55, "fogDensity": 0.0035, "fogStart": 40}},
 ]
 
 # Measured by the stars test in tuning mode (QORM_MAP_TUNING=1, see docs/maps.md): bombs laid to

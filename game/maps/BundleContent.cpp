@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/JsonRead.h"
 #include "engine/core/Log.h"
