@@ -18,6 +18,8 @@ const char* UsageText() {
          "  --scenario FILE       run a JSON scenario (with --headless for tests)\n"
          "  --size WxH            window size in pixels (default 1280x720)\n"
          "  --gles                ask for an OpenGL ES 3.0 context\n"
+         "  --language CODE       RU, ENG or CN: switch to it after start (the game starts in CN)\n"
+         "  --sdk NAME            substitute (no adverts, no SDK exit) or dev (a development SDK)\n"
          "  --help                show this text\n";
 }
 
@@ -92,6 +94,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, AppOptions& o
         return ParseResult::Error;
       }
       o.platform = v;
+    } else if (a == "--language") {
+      if (!value(v)) return ParseResult::Error;
+      if (v != "RU" && v != "ENG" && v != "CN") {
+        error = "--language is RU, ENG or CN, not '" + v + "'";
+        return ParseResult::Error;
+      }
+      o.language = v;
+    } else if (a == "--sdk") {
+      if (!value(v)) return ParseResult::Error;
+      if (v != "substitute" && v != "dev") {
+        error = "--sdk is substitute or dev, not '" + v + "'";
+        return ParseResult::Error;
+      }
+      o.sdk = v;
     } else if (a == "--size") {
       if (!value(v)) return ParseResult::Error;
       auto x = v.find('x');

@@ -13,6 +13,7 @@
 #include "game/flow/GameWorld.h"
 #include "game/flow/Scenario.h"
 #include "game/flow/StateReport.h"
+#include "game/localisation/LanguageManager.h"
 #elif QORM_HAS_RENDER
 #include "engine/render/DemoScene.h"
 #endif
@@ -48,6 +49,12 @@ bool GameSetup::Build() {
     Random::InitState(script.seed);
   }
   if (!impl_->world.Build(impl_->scene, wo, error_)) return false;
+  if (LanguageManager* lm = LanguageManager::Instance) {
+    const std::string& code = impl_->options.language;
+    if (code == "RU") lm->ChangeLanguageToRU();
+    if (code == "ENG") lm->ChangeLanguageToENG();
+    if (code == "CN") lm->ChangeLanguageToCN();
+  }
   if (scripted) {
     GameObject* go = impl_->scene.CreateObject("Scenario");
     impl_->runner = go->AddComponent<ScenarioRunner>();
