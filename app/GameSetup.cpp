@@ -14,8 +14,6 @@
 #include "game/flow/Scenario.h"
 #include "game/flow/StateReport.h"
 #include "game/localisation/LanguageManager.h"
-#elif QORM_HAS_RENDER
-#include "engine/render/DemoScene.h"
 #endif
 
 namespace qorm {
@@ -61,9 +59,6 @@ bool GameSetup::Build() {
     impl_->runner->script = std::move(script);
     impl_->runner->world = &impl_->world;
   }
-  return true;
-#elif QORM_HAS_RENDER
-  BuildDemoScene(impl_->scene);
   return true;
 #else
   return true;
