@@ -257,13 +257,14 @@ TEST_F(TextsFileTest, FaultsNameTheFileAndTheKey) {
     const char* body;
     const char* where;
   } cases[] = {
-      {R"([1, 2])", "top level"},
-      {R"({"a": "text"})", ": a: "},
-      {R"({"a": {"ru": "р", "en": "e"}})", "a: missing \"cn\""},
-      {R"({"a": {"ru": "р", "en": 3, "cn": "c"}})", "a.en: expected a string"},
-      {R"({"a": {"ru": "", "en": "e", "cn": "c"}})", "a.ru: empty text"},
+      {R"([1, 2])", "top level: must be an object"},
+      {R"({"a": "text"})", ": a: must be an object"},
+      {R"({"a": {"ru": "р", "en": "e"}})", "a.cn: is missing"},
+      {R"({"a": {"ru": "р", "en": 3, "cn": "c"}})", "a.en: must be a string"},
+      {R"({"a": {"ru": "", "en": "e", "cn": "c"}})", "a.ru: must not be empty"},
       {R"({"a": {"ru": "р", "en": "e", "cn": "c", "de": "d"}})", "a.de: unknown field"},
-      {R"({"a": {"ru": "р", "en": "x|y", "cn": "c"}})", "a.en: a text may not contain"},
+      {R"({"a": {"ru": "р", "en": "x|y", "cn": "c"}})", "a.en: must not contain"},
+      {R"({"a": {"ru": "р", "en": "e", "cn": "c"}, "a": {"ru": "р", "en": "e", "cn": "c"}})", "a"},
       {R"({"a": )", "bad.json"},
   };
   for (const Case& c : cases) {
