@@ -234,7 +234,7 @@ void PlayerShooting::ReadDevices() {
   }
   if (Input::GetMouseButtonDown(kMouseLeft)) {
     UISystem* ui = UISystem::Current();
-    if (!ui || !ui->IsPointerOverUI(Input::mousePosition())) {
+    if (!ui || !ui->IsMouseOverUI()) {
       shootPressed = true;
       Shoot();
     }
