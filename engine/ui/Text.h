@@ -5,6 +5,7 @@
 //
 // Layout works in font design units scaled to the requested size, so measuring a string at
 // many sizes (best fit) never rasterises anything; only drawn glyphs reach the atlas.
+// Units: pixels. Threading: main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
