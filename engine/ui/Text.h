@@ -21,6 +21,10 @@ namespace qorm {
 void DecodeUtf8(std::string_view text, std::vector<uint32_t>& out);
 // True for characters a line may break before or after (CJK ideographs, kana, hangul, CJK punctuation).
 bool IsBreakAnywhere(uint32_t cp);
+// Punctuation that never starts a line (closing brackets, commas, full stops: "，。！？」）")
+// and that never ends one (opening brackets: "「（《").
+bool IsNoLineStart(uint32_t cp);
+bool IsNoLineEnd(uint32_t cp);
 
 enum class HAlign : uint8_t { Left, Center, Right };
 enum class VAlign : uint8_t { Top, Middle, Bottom };
@@ -70,6 +74,8 @@ class Font {
   const AtlasGlyph& Glyph(const GlyphRef& g, int pixelSize);
 
   int missingGlyphs() const { return missing_; }
+  // The family of the face that draws a glyph ("DejaVu Sans"), empty when none does.
+  static std::string FaceFamily(const GlyphRef& g);
 
  private:
   friend class FontLibrary;
