@@ -213,8 +213,15 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   GameObject* holder = UI::CreateObject("Holder", root);
   holder->GetComponent<RectTransform>()->Stretch();
 
-  // Drag anywhere else to look around.
-  GameObject* look = UI::CreateObject("Look Surface", holder);
+  // Drag anywhere else to look around: on a canvas under the HUD and the weapons panel, so their
+  // buttons stay reachable by touch.
+  GameObject* lookRoot = scene.CreateObject("Touch Look");
+  lookRoot->AddComponent<RectTransform>();
+  auto* lookCanvas = lookRoot->AddComponent<Canvas>();
+  lookCanvas->referenceResolution = {1920, 1080};
+  lookCanvas->sortOrder = -10;
+  lookRoot->SetActive(touch);
+  GameObject* look = UI::CreateObject("Look Surface", lookRoot);
   look->GetComponent<RectTransform>()->Stretch();
   auto* lookImg = look->AddComponent<Image>();
   lookImg->color = {0, 0, 0, 0};

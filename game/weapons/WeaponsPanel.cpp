@@ -44,7 +44,7 @@ GameObject* BuildWeaponsPanel(Scene& s, TimerController* tc, qorm::TimerClock* c
   // The selected weapon, bottom centre, with steps either side (above the sticks in portrait).
   Image* wpanel = Panel(canvasObj, "Weapon", {0.5f, 0}, {800, 100}, {0, 28});
   PlaceHud(wpanel->gameObject(), Spot{{0.5f, 0}, {800, 100}, {0, 28}}, Spot{{0.5f, 0}, {800, 100}, {0, 614}});
-  shooting->weaponNameT = Label(wpanel->gameObject(), "Name", {0.5f, 0.5f}, {540, 64}, {0, 0}, 34, HAlign::Center, kGold);
+  shooting->weaponNameT = Label(wpanel->gameObject(), "weaponNameT", {0.5f, 0.5f}, {540, 64}, {0, 0}, 34, HAlign::Center, kGold);
   Button* prev = TextButton(wpanel->gameObject(), "SelectGun(curGunID - 1)", "\u25C0", {0, 0.5f}, {112, 92}, {4, 0}, kButton, 30);
   prev->onClick.AddListener([] { StepWeapon(-1); });
   Button* next = TextButton(wpanel->gameObject(), "SelectGun(curGunID + 1)", "\u25B6", {1, 0.5f}, {112, 92}, {-4, 0}, kButton, 30);
@@ -55,7 +55,7 @@ GameObject* BuildWeaponsPanel(Scene& s, TimerController* tc, qorm::TimerClock* c
   Image* tpanel = Panel(timerParent, "Timer", {1, 0}, {380, 96}, {-24, 24});
   if (touchSlot) tpanel->GetComponent<RectTransform>()->Place({0.5f, 1}, {380, 96}, {0, 0});
   Label(tpanel->gameObject(), "Caption", {0.5f, 1}, {180, 28}, {0, -6}, 20, HAlign::Center, kCaption, HudKey("delayCaption"));
-  tc->_timerT = Label(tpanel->gameObject(), "Value", {0.5f, 0.5f}, {150, 50}, {0, -10}, 38, HAlign::Center, kText, "0s");
+  tc->_timerT = Label(tpanel->gameObject(), "_timerT", {0.5f, 0.5f}, {150, 50}, {0, -10}, 38, HAlign::Center, kText, "0s");
   TextButton(tpanel->gameObject(), "Reduce", "-", {0, 0.5f}, {96, 76}, {10, 0}, kButton, 40)
       ->onClick.AddListener([] { if (TimerController::Instance) TimerController::Instance->ReduceTimer(); });
   TextButton(tpanel->gameObject(), "Increase", "+", {1, 0.5f}, {96, 76}, {-10, 0}, kButton, 40)
