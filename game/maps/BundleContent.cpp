@@ -91,15 +91,16 @@ bool BundleContent::ReadMapTemplate(const std::string& contentDir, const std::st
                                     const StructureContent& structure, MapTemplate& out, std::string& error) {
   const std::string path = contentDir + "/" + file;
   if (!LoadJsonFile(path, out.data, error)) return false;
-  MapManager::MapData map;
-  if (!MapManager::ReadMap(out.data, path, structure, map, error)) return false;
-  if (map.blocks.empty()) {
+  // The same checks as when the map is built: a bad bundle map stops start-up, not a level start.
+  MapData data;
+  if (!MapManager::ReadMap(out.data, path, structure, data, error)) return false;
+  if (data.blocks.empty()) {
     error = path + ": blocks: the map has no blocks";
     return false;
   }
   out.file = file;
-  out.name = map.name;
-  out.blockCount = static_cast<int>(map.blocks.size());
+  out.name = out.data.contains("name") ? data.name : file;
+  out.blockCount = static_cast<int>(data.blocks.size());
   return true;
 }
 

@@ -25,7 +25,7 @@ bool MapManager::LoadMapFile(const std::string& path, std::string& error) {
   return LoadMap(j, path, error);
 }
 
-bool MapManager::ReadMap(const nlohmann::json& map, const std::string& source, const StructureContent& structure,
+bool MapManager::ReadMap(const nlohmann::json& map, const std::string& source, const StructureContent& content,
                          MapData& out, std::string& error) {
   JsonReader r(source);
   if (!r.IsObject(map, "")) {
@@ -44,19 +44,19 @@ bool MapManager::ReadMap(const nlohmann::json& map, const std::string& source, c
       const std::string where = JsonReader::Path("blocks", i);
       if (!r.IsObject(b, where)) break;
       r.OnlyKeys(b, where, {"block", "material", "position", "rotation", "disconnected", "forceSetConnection"});
-      MapBlock e{};
+      MapData::Block e{};
       const std::string bt = r.String(b, "block", where, "", Need::Required, 64);
       const std::string mt = r.String(b, "material", where, "", Need::Required, 64);
       if (!r.ok()) break;
-      e.type = structure.FindBlock(bt);
-      e.material = structure.FindMaterial(mt);
+      e.type = content.FindBlock(bt);
+      e.material = content.FindMaterial(mt);
       if (!e.type) r.Fail(JsonReader::Path(where, "block"), "unknown block '" + bt + "'");
       if (!e.material) r.Fail(JsonReader::Path(where, "material"), "unknown material '" + mt + "'");
-      StructureContent::ReadWorldPosition(r, b, "position", where, e.pos, Need::Required);
+      StructureContent::ReadWorldPosition(r, b, "position", where, e.position, Need::Required);
       // Euler angles in degrees.
-      r.Vec(b, "rotation", where, &e.rot.x, 3, Limits::Between(-3600, 3600), Need::Optional);
+      r.Vec(b, "rotation", where, &e.rotation.x, 3, Limits::Between(-3600, 3600), Need::Optional);
       e.disconnected = r.Bool(b, "disconnected", where, false);
-      e.force = r.Float(b, "forceSetConnection", where, 0, Limits::NotNegative(1e9));
+      e.forceSetConnection = r.Float(b, "forceSetConnection", where, 0, Limits::NotNegative(1e9));
       out.blocks.push_back(e);
     }
   }
@@ -75,10 +75,10 @@ bool MapManager::LoadMap(const nlohmann::json& map, const std::string& source, s
   // Check every entry before touching the scene, so a bad map leaves the old one in place.
   MapData data;
   if (!ReadMap(map, source, *content, data, error)) return false;
-  const std::vector<MapBlock>& entries = data.blocks;
   const float force = data.connectionForce;
   const float health = data.objectHealth;
   const std::string& name = data.name;
+  const std::vector<MapData::Block>& entries = data.blocks;
 
   Scene* scene = gameObject()->scene();
   if (GameObject* old = mapRoot.Get()) scene->DestroyImmediate(old);
@@ -90,11 +90,12 @@ bool MapManager::LoadMap(const nlohmann::json& map, const std::string& source, s
   GameObject* root = scene->CreateObject("Map");
   mapRoot = root;
   currentMapName = name;
-  for (const MapBlock& e : entries) {
-    GameObject* block = content->CreateBlock(*scene, e.type, e.material, e.pos, QuatFromEuler(e.rot), root);
+  for (const MapData::Block& e : entries) {
+    GameObject* block =
+        content->CreateBlock(*scene, e.type, e.material, e.position, QuatFromEuler(e.rotation), root);
     if (auto* d = block->GetComponent<Destructable>()) {
       d->disconnected = e.disconnected;
-      d->forceSetConnection = e.force;
+      d->forceSetConnection = e.forceSetConnection;
     }
   }
   armed_ = false;

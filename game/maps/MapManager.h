@@ -14,9 +14,24 @@
 namespace qorm {
 
 class StructureContent;
-class BundleContent;
 class BlockType;
 class MaterialType;
+
+// A map file as read and checked, before anything is built from it.
+struct MapData {
+  struct Block {
+    BlockType* type;
+    MaterialType* material;
+    glm::vec3 position, rotation;  // rotation: Euler angles in degrees
+    bool disconnected;
+    float forceSetConnection;
+  };
+  std::string name;
+  float connectionForce = 2000;
+  float objectHealth = 1;
+  std::vector<Block> blocks;
+};
+class BundleContent;
 
 class MapManager : public Component {
   QORM_COMPONENT(MapManager)
@@ -31,24 +46,6 @@ class MapManager : public Component {
   // Blocks one map may hold: several times the largest premade map.
   static constexpr size_t kMaxBlocks = 20000;
 
-  // A map file's content, checked against the structure data.
-  struct MapBlock {
-    BlockType* type;
-    MaterialType* material;
-    glm::vec3 pos, rot;  // rotation as Euler angles in degrees
-    bool disconnected;
-    float force;  // forceSetConnection
-  };
-  struct MapData {
-    std::string name;
-    float connectionForce = 2000;
-    float objectHealth = 1;
-    std::vector<MapBlock> blocks;
-  };
-  // Reads and checks a map without touching the scene. False with "<source>: <place>: <fault>".
-  static bool ReadMap(const nlohmann::json& map, const std::string& source, const StructureContent& structure,
-                      MapData& out, std::string& error);
-
   ~MapManager() override;
   void Awake() override;
 
@@ -57,6 +54,10 @@ class MapManager : public Component {
   // a few frames later the registry arms them. False with `error` on a malformed map.
   bool LoadMap(const nlohmann::json& map, const std::string& sourceName, std::string& error);
   bool LoadMapFile(const std::string& path, std::string& error);
+  // Reads and checks a map (every field's type and range, block and material names, positions
+  // inside the world) without building it. False with "<source>: <place>: <fault>".
+  static bool ReadMap(const nlohmann::json& map, const std::string& source, const StructureContent& content,
+                      MapData& out, std::string& error);
   bool armed() const { return armed_; }
 
  private:
