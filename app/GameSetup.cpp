@@ -13,6 +13,7 @@
 #include "game/flow/GameWorld.h"
 #include "game/flow/Scenario.h"
 #include "game/flow/StateReport.h"
+#include "game/weapons/WeaponsScenario.h"
 #elif QORM_HAS_RENDER
 #include "engine/render/DemoScene.h"
 #endif
@@ -78,7 +79,7 @@ bool GameSetup::WriteReport(const std::string& path) {
     j["snapshots"] = r->snapshots;
     j["steps_run"] = r->stepsRun;
     if (r->failed) j["error"] = r->error;
-    if (auto& counters = ScenarioWeaponHooks::Get().counters) j.update(counters());
+    if (WeaponsScenario::Available()) j.update(WeaponsScenario::CountersReport());
   }
 #else
   nlohmann::json j;

@@ -7,13 +7,9 @@
 #include "game/flow/GameWorld.h"
 #include "game/flow/StateReport.h"
 #include "game/structure/DebriManager.h"
+#include "game/weapons/WeaponsScenario.h"
 
 namespace qorm {
-
-ScenarioWeaponHooks& ScenarioWeaponHooks::Get() {
-  static ScenarioWeaponHooks hooks;
-  return hooks;
-}
 
 namespace {
 using nlohmann::json;
@@ -95,13 +91,12 @@ bool ParseScenario(const json& j, const std::string& source, ScenarioScript& out
 void ScenarioRunner::Start() { StartRoutine(Run()); }
 
 bool ScenarioRunner::Fire(const json& f, std::string& why) {
-  auto& hooks = ScenarioWeaponHooks::Get();
-  if (!hooks.find || !hooks.select || !hooks.shoot) {
+  if (!WeaponsScenario::Available()) {
     why = "no weapons in this build";
     return false;
   }
   const std::string weapon = f["weapon"].get<std::string>();
-  const int id = hooks.find(weapon);
+  const int id = WeaponsScenario::FindWeapon(weapon);
   if (id < 0) {
     why = "unknown weapon '" + weapon + "'";
     return false;
@@ -120,11 +115,11 @@ bool ScenarioRunner::Fire(const json& f, std::string& why) {
   }
   cam->transform().SetPosition(from);
   cam->transform().LookAt(at);
-  if (!hooks.select(id)) {
+  if (!WeaponsScenario::Select(id)) {
     why = "weapon '" + weapon + "' cannot be selected";
     return false;
   }
-  hooks.shoot();  // a refused shot (reload, firepower) is part of the run, not an error
+  WeaponsScenario::FireOnce();  // a refused shot (reload, firepower) is part of the run, not an error
   return true;
 }
 
@@ -152,12 +147,14 @@ Routine ScenarioRunner::Run() {
     } else if (key == "snapshot") {
       if (world) snapshots[v.get<std::string>()] = StateReport(*world);
     } else if (key == "select") {
-      auto& hooks = ScenarioWeaponHooks::Get();
-      const int id = hooks.find ? hooks.find(v.get<std::string>()) : -1;
-      if (id < 0 || !hooks.select || !hooks.select(id)) why = "unknown weapon '" + v.get<std::string>() + "'";
+      const int id = WeaponsScenario::FindWeapon(v.get<std::string>());
+      if (id < 0 || !WeaponsScenario::Select(id)) why = "unknown weapon '" + v.get<std::string>() + "'";
     } else if (key == "timer") {
-      auto& hooks = ScenarioWeaponHooks::Get();
-      if (!hooks.timer || !hooks.timer(v.get<std::string>())) why = "no detonation timer in this build";
+      const std::string what = v.get<std::string>();
+      if (!WeaponsScenario::Available()) why = "no detonation timer in this build";
+      else if (what == "increase") WeaponsScenario::TimerIncrease();
+      else if (what == "reduce") WeaponsScenario::TimerReduce();
+      else if (what == "start") WeaponsScenario::TimerStart();
     } else if (key == "fire") {
       Fire(v, why);
     }

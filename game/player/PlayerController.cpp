@@ -14,6 +14,8 @@
 #include "game/flow/GameManager.h"
 #include "game/player/JoyController.h"
 #include "game/player/MapPreviewFlight.h"
+#include "game/weapons/ExplosionManager.h"
+#include "game/weapons/PlayerShooting.h"
 
 namespace qorm {
 
@@ -74,7 +76,7 @@ void PlayerController::CameraState::LerpTowards(CameraState& target, float posit
 }
 
 void PlayerController::CameraState::UpdateTransform(Transform& t) const {
-  const glm::vec3 shake = shakeOffsets ? shakeOffsets() : glm::vec3(0);
+  const glm::vec3 shake = ExplosionManager::instance ? ExplosionManager::instance->GetShakeOffsets() : glm::vec3(0);
   t.SetPositionAndRotation({x, y, z}, QuatFromEuler({pitch + shake.x, yaw + shake.y, roll + shake.z}));
 }
 
@@ -133,7 +135,7 @@ void PlayerController::LateUpdate() {
 
 void PlayerController::LockCursor() {
   enableControls = true;
-  if (setShootingEnabled) setShootingEnabled(true);
+  if (PlayerShooting* s = PlayerShooting::instance) s->SetEnabled(true);
   cursorIsVisible = false;
   // Phones (and the mouse standing in for a finger) keep a free pointer.
   if (!MobileControls) {
@@ -144,7 +146,7 @@ void PlayerController::LockCursor() {
 
 void PlayerController::UnlockCursor() {
   enableControls = false;
-  if (setShootingEnabled) setShootingEnabled(false);
+  if (PlayerShooting* s = PlayerShooting::instance) s->SetEnabled(false);
   Input::SetPointerLocked(false);
   cursorIsVisible = true;
   Input::SetCursorVisible(true);

@@ -40,9 +40,6 @@ void PreviewStarter::LateUpdate() {
 
 void PlayerKeyBindings::Awake() {
   const PlayerInputActions::PlayerActions& p = inputs.Player();
-  p.TimeFreeze.performed += [](const InputActionContext&) {
-    if (GameManager* gm = GameManager::Instance) gm->SwitchFreezeTime();
-  };
   p.BackBtn.performed += [](const InputActionContext&) {
     if (back) return back();
     PlayerController* pc = PlayerController::instance;

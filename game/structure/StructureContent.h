@@ -8,6 +8,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "game/structure/Layers.h"
+
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
@@ -68,8 +70,8 @@ class StructureContent {
   int piecesBuilt = 0;
   double buildMs = 0;
 
-  static constexpr int kBlockLayer = 0;
-  static constexpr int kGroundLayer = 4;
+  static constexpr int kBlockLayer = Layers::kBlock;
+  static constexpr int kGroundLayer = Layers::kGround;
 };
 
 }  // namespace qorm
