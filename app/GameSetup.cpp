@@ -14,8 +14,6 @@
 #include "game/flow/Scenario.h"
 #include "game/flow/StateReport.h"
 #include "game/weapons/WeaponsScenario.h"
-#elif QORM_HAS_RENDER
-#include "engine/render/DemoScene.h"
 #endif
 
 namespace qorm {
@@ -55,9 +53,6 @@ bool GameSetup::Build() {
     impl_->runner->script = std::move(script);
     impl_->runner->world = &impl_->world;
   }
-  return true;
-#elif QORM_HAS_RENDER
-  BuildDemoScene(impl_->scene);
   return true;
 #else
   return true;

@@ -10,8 +10,12 @@
 #include "engine/render/Render.h"
 
 #include "engine/audio/Audio.h"
+#include "game/flow/ProceduralSounds.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/Hud.h"
+#include "game/localisation/LanguageManager.h"
+#include "game/localisation/LocalisedTexts.h"
+#include "game/maps/BundleContent.h"
 #include "game/maps/MapManager.h"
 #include "game/flow/GameWiring.h"
 #include "game/player/PlayerController.h"
@@ -78,8 +82,12 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
     pw->SetSleepTime(0.8f);
   }
 
+  LocalisedTexts::Clear();
+  if (!LocalisedTexts::Load(o.contentDir + "/texts", error)) return false;
   content = std::make_unique<StructureContent>();
   if (!content->Load(scene, o.contentDir + "/structure", error)) return false;
+  bundles = std::make_unique<BundleContent>();
+  if (!bundles->Load(o.contentDir, *content, error)) return false;
 
   // Templates kept out of play.
   GameObject* templates = scene.CreateObject("Effect templates");
@@ -87,6 +95,8 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
 
   managers = scene.CreateObject("Game");
   managers->SetActive(false);  // fill in the scene data before the managers wake up
+  // First, so the language is set before any label asks for it.
+  languageManager = managers->AddComponent<LanguageManager>();
   gameManager = managers->AddComponent<GameManager>();
   debriManager = managers->AddComponent<DebriManager>();
   debriManager->demolishedPrefabsList = content->twoMaterialTemplates;
@@ -95,6 +105,7 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   sound = managers->AddComponent<SoundManager>();
   mapManager = managers->AddComponent<MapManager>();
   mapManager->content = content.get();
+  mapManager->bundles = bundles.get();
   if (o.effects) {
     vfx->DustPrefab = MakeParticlePrefab(scene, templates, "Dust", true);
     vfx->AdditionalDebrisPrefab = MakeParticlePrefab(scene, templates, "Additional debris", false);

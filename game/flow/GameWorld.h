@@ -9,7 +9,9 @@ namespace qorm {
 class Scene;
 class GameObject;
 class StructureContent;
+class BundleContent;
 class GameManager;
+class LanguageManager;
 class DebriManager;
 class MapManager;
 class VFXManager;
@@ -34,8 +36,10 @@ class GameWorld {
   bool Build(Scene& scene, const GameWorldOptions& options, std::string& error);
 
   std::unique_ptr<StructureContent> content;
+  std::unique_ptr<BundleContent> bundles;
   GameObject* managers = nullptr;
   GameManager* gameManager = nullptr;
+  LanguageManager* languageManager = nullptr;
   DebriManager* debriManager = nullptr;
   MapManager* mapManager = nullptr;
   VFXManager* vfx = nullptr;

@@ -11,6 +11,7 @@
 namespace qorm {
 
 class StructureContent;
+class BundleContent;
 
 class MapManager : public Component {
   QORM_COMPONENT(MapManager)
@@ -19,6 +20,7 @@ class MapManager : public Component {
 
   Ref<GameObject> mapRoot;
   StructureContent* content = nullptr;
+  BundleContent* bundles = nullptr;  // the premade bundles and terrains, read at start
   std::string currentMapName;
   int framesBeforeArming = 4;
 

@@ -13,7 +13,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/ProceduralTextures.h"
+#include "game/structure/ProceduralTextures.h"
 #include "game/structure/BlockType.h"
 #include "game/structure/Destructable.h"
 #include "game/structure/MaterialType.h"
