@@ -1,5 +1,6 @@
 #include "app/GameSetup.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,14 @@ bool GameSetup::Build() {
 #if QORM_HAS_GAME
   GameWorldOptions wo;
   wo.platform = impl_->options.platform;
+  if (!impl_->options.content.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(impl_->options.content, ec)) {
+      error_ = impl_->options.content + ": top level: no such content folder";
+      return false;
+    }
+    wo.contentDir = impl_->options.content;
+  }
   ScenarioScript script;
   const bool scripted = !impl_->options.scenario.empty();
   if (scripted) {

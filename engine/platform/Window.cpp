@@ -77,9 +77,14 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   w->context_ = context;
   w->gles_ = es;
   SDL_GL_GetDrawableSize(sdlWindow, &w->width_, &w->height_);
+  SDL_GetWindowSize(sdlWindow, &w->pointW_, &w->pointH_);
   if (w->width_ <= 0 || w->height_ <= 0) {
     w->width_ = options.width;
     w->height_ = options.height;
+  }
+  if (w->pointW_ <= 0 || w->pointH_ <= 0) {
+    w->pointW_ = w->width_;
+    w->pointH_ = w->height_;
   }
   gl::OnContextCreated(es);
   Log::Info("Window: ", w->width_, "x", w->height_, " ", reinterpret_cast<const char*>(glGetString(GL_VERSION)), " (",
@@ -103,6 +108,12 @@ void Window::HandleResize(int w, int h) {
   SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &dw, &dh);
   width_ = dw > 0 ? dw : w;
   height_ = dh > 0 ? dh : h;
+  pointW_ = w > 0 ? w : width_;
+  pointH_ = h > 0 ? h : height_;
+}
+
+void Window::RequestSize(int w, int h) {
+  if (w > 0 && h > 0) SDL_SetWindowSize(static_cast<SDL_Window*>(window_), w, h);
 }
 
 bool Window::SaveScreenshot(const std::string& path) {

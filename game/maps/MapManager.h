@@ -23,6 +23,8 @@ class MapManager : public Component {
   BundleContent* bundles = nullptr;  // the premade bundles and terrains, read at start
   std::string currentMapName;
   int framesBeforeArming = 4;
+  // Blocks one map may hold: several times the largest premade map.
+  static constexpr size_t kMaxBlocks = 20000;
 
   ~MapManager() override;
   void Awake() override;

@@ -59,11 +59,10 @@ void PlayerShooting::BindInputs() {
     shootPressed = c.ReadValueAsButton();
     if (!shootPressed) return;
     // A free pointer over a button clicks the button, not the world.
-    if (!Input::pointerLocked())
-      if (UISystem* ui = UISystem::Current(); ui && ui->IsPointerOverUI(Input::mousePosition())) {
-        shootPressed = false;
-        return;
-      }
+    if (UISystem* ui = UISystem::Current(); ui && ui->IsMouseOverUI()) {
+      shootPressed = false;
+      return;
+    }
     Shoot();
   };
   p.Shoot.performed += fire;
