@@ -331,6 +331,16 @@ void InputSystem::PostMouseButton(int button, bool down) {
   SDL_PushEvent(&ev);
 }
 
+void InputSystem::PostWindowResize(int width, int height) {
+  if (!SdlQueue() || width <= 0 || height <= 0) return;
+  SDL_Event ev{};
+  ev.type = SDL_WINDOWEVENT;
+  ev.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  ev.window.data1 = width;
+  ev.window.data2 = height;
+  SDL_PushEvent(&ev);
+}
+
 bool InputSystem::quitRequested() { return g_quit; }
 void InputSystem::ClearQuitRequest() { g_quit = false; }
 

@@ -42,6 +42,8 @@ class InputSystem : public FrameSystem {
   static void PostKey(Key key, bool down);
   static void PostMouseMove(glm::vec2 pixel, glm::vec2 deltaPixels = {0, 0});
   static void PostMouseButton(int button, bool down);
+  // A window resize as SDL reports it (size in points), for runs without a window.
+  static void PostWindowResize(int width, int height);
 
   static bool quitRequested();
   static void ClearQuitRequest();

@@ -15,6 +15,8 @@
 namespace qorm {
 
 namespace {
+Window* g_current = nullptr;
+
 bool Fail(std::string* error, std::string text) {
   Log::Error("Window: ", text);
   if (error) *error = std::move(text);
@@ -86,13 +88,17 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     w->pointW_ = w->width_;
     w->pointH_ = w->height_;
   }
+  g_current = w.get();
   gl::OnContextCreated(es);
   Log::Info("Window: ", w->width_, "x", w->height_, " ", reinterpret_cast<const char*>(glGetString(GL_VERSION)), " (",
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ")");
   return w;
 }
 
+Window* Window::Current() { return g_current; }
+
 Window::~Window() {
+  if (g_current == this) g_current = nullptr;
   gl::OnContextDestroyed();
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));

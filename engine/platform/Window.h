@@ -20,6 +20,8 @@ class Window {
  public:
   // nullptr and a one-line reason in *error (and the log) when the window or context fails.
   static std::unique_ptr<Window> Create(const WindowOptions& options, std::string* error);
+  // The open window (the game has one), or null: headless runs and tests without a window.
+  static Window* Current();
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/UI.h"
 #include "game/flow/GameManager.h"
@@ -54,6 +55,10 @@ bool CheckStep(const json& s, std::string& why) {
     if (!v.is_object() || !v.contains("weapon") || !v["weapon"].is_string() || !v.contains("from") ||
         !IsVec3(v["from"]) || !v.contains("at") || !(IsVec3(v["at"]) || v["at"] == "block"))
       why = "'fire' takes {\"weapon\": name, \"from\": [x,y,z], \"at\": [x,y,z] or \"block\"}";
+  } else if (key == "resize") {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer() || v[0].get<int>() < 64 ||
+        v[1].get<int>() < 64 || v[0].get<int>() > 8192 || v[1].get<int>() > 8192)
+      why = "'resize' takes a window size [width, height] from 64 to 8192";
   } else if (key == "click") {
     if (!v.is_string() || v.get<std::string>().empty()) why = "'click' takes a widget name";
   } else if (key == "key") {
@@ -231,6 +236,13 @@ Routine ScenarioRunner::Run() {
         InputSystem::PostMouseButton(kMouseLeft, false);
         co_await NextFrame();
       }
+    } else if (key == "resize") {
+      // The window's own resize when there is one, otherwise the event a window would send.
+      if (Window* w = Window::Current())
+        w->RequestSize(v[0].get<int>(), v[1].get<int>());
+      else
+        InputSystem::PostWindowResize(v[0].get<int>(), v[1].get<int>());
+      co_await NextFrame();
     } else if (key == "key") {
       const Key k = InputSystem::KeyFromName(v.get<std::string>());
       InputSystem::PostKey(k, true);

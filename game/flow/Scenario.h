@@ -5,7 +5,8 @@
 //     {"fire": {"weapon": "Missile", "from": [0, 8, -20], "at": [0, 2, 5] | "block"}},
 //     {"select": "Bomb"}, {"time_speed_level": 3}, {"freeze": true},
 //     {"timer": "increase" | "reduce" | "start"}, {"snapshot": "after"},
-//     {"click": "NextPackID(true)"}, {"key": "Escape"}, {"pointer": [640, 360], "button": "right"} ]}
+//     {"click": "NextPackID(true)"}, {"key": "Escape"}, {"pointer": [640, 360], "button": "right"},
+//     {"resize": [1080, 2400]} ]}
 // Every step is checked before the run starts; a bad one stops it with a message naming it.
 //
 // Input steps take the road a player's devices take (SDL events, then the action maps, direct
@@ -19,6 +20,8 @@
 //  - pointer: clicks "left" (the default) or "right" at a window point, pixels from the top-left,
 //    through the aiming path. A locked pointer is moved there without turning the camera, and
 //    the UI ignores it.
+//  - resize: resizes the window (in points), or sends the resize event a window would send
+//    when there is none; the next step, one frame later, sees the new size everywhere.
 // Each input step takes two frames; the next step sees what the press and release did.
 #include <functional>
 #include <string>

@@ -6,6 +6,8 @@
 #include "engine/core/Scene.h"
 #include "engine/fire/Flammable.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/FixedJoint.h"
 #include "engine/physics/Physics.h"
@@ -114,6 +116,16 @@ void ReportScreen(const GameWorld&, json& j) {
     const glm::ivec2 size = ui->screenSize();
     j["screen_size"] = {size.x, size.y};
   }
+  // What each part that maps pixels believes the screen to be (they must agree after a resize).
+  json sizes = json::object();
+  const glm::ivec2 input = Input::screenSize();
+  sizes["input"] = {input.x, input.y};
+  sizes["camera"] = {Camera::screenWidth(), Camera::screenHeight()};
+  if (Window* win = Window::Current()) {
+    sizes["window"] = {win->width(), win->height()};
+    sizes["window_points"] = {win->pointWidth(), win->pointHeight()};
+  }
+  j["screen_sizes"] = std::move(sizes);
   j["pointer_locked"] = Input::pointerLocked();
   j["screen"] = std::move(screen);
   j["canvases"] = std::move(canvases);

@@ -1,6 +1,10 @@
 // The scenario runner's input steps drive the whole game through its real devices and UI.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <utility>
+
 #include "tests/scenarios/ScenarioRun.h"
 
 namespace qorm::testing {
@@ -83,6 +87,42 @@ TEST(UiSteps, LockedPointerClicksNothingInTheUi) {
   EXPECT_TRUE(s["after"]["pointer_locked"]);
   EXPECT_EQ(s["before"]["widgets"], s["after"]["widgets"]);
   EXPECT_EQ(r.report["shots"], 1);
+}
+
+// Width and height from a PNG's header.
+std::pair<int, int> PngSize(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char h[24] = {};
+  in.read(reinterpret_cast<char*>(h), sizeof h);
+  if (!in) return {0, 0};
+  auto be = [&](int o) { return (h[o] << 24) | (h[o + 1] << 16) | (h[o + 2] << 8) | h[o + 3]; };
+  return {be(16), be(20)};
+}
+
+TEST(UiSteps, AResizeIsSeenByTheUiAndTheRendererInTheSameFrame) {
+  // With a window (the screenshot needs one) and without one (the resize arrives as its event).
+  for (const bool window : {true, false}) {
+    const std::string png = std::string(QORM_TEST_OUT) + "/resize.png";
+    std::remove(png.c_str());
+    ScenarioRun r = RunScenario("resize", "resize.json", window ? "--screenshot " + png : "");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const json& before = r.report["snapshots"]["before"];
+    const json& after = r.report["snapshots"]["resized"];
+    const json size = json::array({900, 700});
+    EXPECT_EQ(before["screen_size"], json::array({1280, 720}));
+    EXPECT_EQ(after["frames"].get<long>(), before["frames"].get<long>() + 1) << "the event's own frame";
+    EXPECT_EQ(after["screen_size"], size) << window;
+    for (const char* part : {"input", "camera"}) EXPECT_EQ(after["screen_sizes"][part], size) << part << window;
+    EXPECT_EQ(after["screen_sizes"].contains("window"), window);
+    if (window) EXPECT_EQ(after["screen_sizes"]["window"], size);
+    // Laid out for the new size: the time panel keeps to the new right edge.
+    const json* time = FindWidget(after, "Time");
+    ASSERT_NE(time, nullptr);
+    const int right = (*time)["rect"][0].get<int>() + (*time)["rect"][2].get<int>();
+    EXPECT_LE(right, 900);
+    EXPECT_GT(right, 850);
+    if (window) EXPECT_EQ(PngSize(png), std::make_pair(900, 700));
+  }
 }
 
 }  // namespace
