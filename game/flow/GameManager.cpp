@@ -10,9 +10,14 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/core/Scene.h"
 #include "engine/time/Time.h"
 #include "engine/ui/UI.h"
+#include "game/player/MobileControls.h"
+#include "game/player/PlayerController.h"
 #include "game/structure/DebriManager.h"
+#include "game/weapons/PlayerShooting.h"
+#include "game/weapons/TimerClock.h"
 
 namespace qorm {
 
@@ -44,6 +49,8 @@ float GameManager::GetSpeedThisLevel() const { return SpeedOfLevel(curSpeedState
 
 void GameManager::UpdateTimeSpeed() {
   Time::SetTimeScale(curTimeSpeed);
+  // The slider follows level steps too, so it never shows a speed the game is not at.
+  if (Slider* s = _timeSpeedSlider.Get()) s->SetValueWithoutNotify(curTimeSpeed);
   UpdatePhysicsTime();
   UpdateTimeText();
   if (TextGraphic* l = speedLvlT.Get()) l->SetText(std::to_string(curSpeedState));
@@ -156,6 +163,28 @@ void GameManager::SetGravity(float newGrav) {
 void GameManager::SetGravity_Mechanic(float newGrav) {
   if (Slider* s = _gravSlider.Get()) s->SetValueWithoutNotify(newGrav);
   Physics::SetGravity({0, -newGrav, 0});
+}
+
+void GameManager::EnablePlayerControls() {
+  if (PlayerController* pc = PlayerController::instance) pc->SetEnabled(true);
+  if (PlayerShooting* s = PlayerShooting::instance) s->SetEnabled(true);
+}
+
+void GameManager::DisablePlayerControls() {
+  if (PlayerController* pc = PlayerController::instance) pc->SetEnabled(false);
+  if (PlayerShooting* s = PlayerShooting::instance) s->SetEnabled(false);
+  if (MobileControls* mc = MobileControls::instance) mc->DisableControls();
+}
+
+void GameManager::SwitchTimer() {
+  // The stopwatch lives beside the other weapon managers when it is not on this object.
+  TimerClock* clock = GetComponent<TimerClock>();
+  if (!clock)
+    if (Scene* s = gameObject()->scene()) {
+      auto all = s->FindObjectsOfType<TimerClock>();
+      if (!all.empty()) clock = all.front();
+    }
+  if (clock) clock->SwitchTimer();
 }
 
 void GameManager::ShowShop() { Log::Error("Must show shop"); }

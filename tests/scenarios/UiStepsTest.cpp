@@ -20,8 +20,8 @@ TEST(UiSteps, ClickPressesARealHudButton) {
   ASSERT_EQ(r.status, 0) << r.output;
   const json& before = r.report["snapshots"]["before"];
   const json& after = r.report["snapshots"]["after"];
-  ASSERT_NE(FindWidget(before, "Pause Button"), nullptr);
-  EXPECT_EQ((*FindWidget(before, "Pause Button"))["kind"], "Button");
+  ASSERT_NE(FindWidget(before, "PauseMenu()"), nullptr);
+  EXPECT_EQ((*FindWidget(before, "PauseMenu()"))["kind"], "Button");
   EXPECT_FALSE(before["time_frozen"]);
   EXPECT_TRUE(after["time_frozen"]);
   EXPECT_EQ(Label(after, "speedLvlT"), "0");
