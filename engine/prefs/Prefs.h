@@ -18,6 +18,7 @@
 // renamed to "<file>.corrupt-<UTC timestamp>" with a log line and a fresh file is used; when
 // that fails too, the store keeps values in memory only for this run (and says so in the log).
 // Nothing here throws.
+// Threading: main thread only; the store never blocks a frame (see PrefsSystem).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
