@@ -459,6 +459,9 @@ void WorldImpl::RemoveJointFromBullet(FixedJoint* j) {
       v.erase(std::remove(v.begin(), v.end(), j), v.end());
     }
   ji->a = ji->b = nullptr;
+  // Inside a step (a body leaving as non-finite) the solver's list still names it: drop it there
+  // before it is freed, so the break scan never reads a freed joint.
+  if (!solver.solvedJoints.empty()) std::erase(solver.solvedJoints, ji->constraint.get());
   ji->constraint.reset();
 }
 
