@@ -176,7 +176,6 @@ bool CheckScenarioEnds(const ScenarioScript& script, const std::string& source, 
 }
 
 bool CheckScenarioWeapons(const ScenarioScript& script, const std::string& source, std::string& error) {
-  auto& hooks = ScenarioWeaponHooks::Get();
   for (size_t i = 0; i < script.steps.size(); ++i) {
     const json& s = script.steps[i];
     const std::string key = StepKey(s);
@@ -184,11 +183,11 @@ bool CheckScenarioWeapons(const ScenarioScript& script, const std::string& sourc
     if (key == "select") weapon = s.begin().value().get<std::string>();
     else if (key == "fire") weapon = s.begin().value()["weapon"].get<std::string>();
     else continue;
-    if (!hooks.find) {
+    if (!WeaponsScenario::Available()) {
       error = source + ": " + StepPlace(script.steps, i) + ": no weapons in this build";
       return false;
     }
-    if (hooks.find(weapon) < 0) {
+    if (WeaponsScenario::FindWeapon(weapon) < 0) {
       error = source + ": " + StepPlace(script.steps, i) + ": unknown weapon '" + weapon + "'";
       return false;
     }
