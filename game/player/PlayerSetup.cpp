@@ -15,6 +15,7 @@
 #include "game/flow/HudPlacement.h"
 #include "game/flow/HudTexts.h"
 #include "engine/prefs/Prefs.h"
+#include "game/localisation/LocalisedTexts.h"
 #include "game/player/FireStick.h"
 #include "game/player/JoyController.h"
 #include "game/player/MapPreviewFlight.h"
@@ -290,7 +291,8 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
     if (PlayerKeyBindings::back) return PlayerKeyBindings::back();
     if (GameManager* gm = GameManager::Instance) gm->SwitchFreezeTime();  // until the pause menu exists
     if (UserLogger* log = UserLogger::Instance)
-      log->LogMessageWhite(GameManager::Instance && GameManager::Instance->timeFreeze ? "Paused" : "Resumed", 1.5f);
+      log->LogMessageWhite(Tr(GameManager::Instance && GameManager::Instance->timeFreeze ? "player.paused" : "player.resumed"),
+                           1.5f);
   });
 
   auto column = [](int i, bool portrait) {
@@ -380,13 +382,18 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
 
 GameObject* BuildPlayPrompt(GameObject* canvasRoot, bool touch) {
   GameObject* prompt = UI::CreateObject("Play Prompt", canvasRoot);
-  prompt->GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {touch ? 520.0f : 640.0f, 104}, {0, -250});
+  prompt->GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {touch ? 600.0f : 760.0f, 104}, {0, -250});
   auto* bg = prompt->AddComponent<Image>();
   bg->color = touch ? glm::vec4(0.98f, 0.62f, 0.16f, 0.92f) : glm::vec4(0.05f, 0.07f, 0.11f, 0.72f);
   bg->cornerRadius = 52;
   bg->shadow.enabled = true;
   bg->raycastTarget = touch;
-  BasicLabel* l = Glyph(prompt, "Text", touch ? "TAP TO PLAY" : "Press SPACE to play", 40, {0, 0});
+  BasicLabel* l = Glyph(prompt, "Text", "", 40, {0, 0});
+  l->bestFit = true;  // the Russian prompt is the longest; it wraps before it gets small
+  l->wrap = true;
+  l->bestFitMinSize = 20;
+  l->bestFitMaxSize = 40;
+  LocalisedTexts::Apply(l, touch ? "player.tapToPlay" : "player.pressToPlay");
   l->GetComponent<RectTransform>()->Stretch(8);
   if (touch) {
     auto* b = prompt->AddComponent<Button>();
