@@ -52,6 +52,15 @@ PlayerShooting::~PlayerShooting() {
 void PlayerShooting::Awake() {
   instance = this;
   BindInputs();
+  // The component is off until play starts; the label is shown and follows the language before.
+  if (guns.empty() && Weaponry::instance) guns = Weaponry::instance->guns;
+  RefreshWeaponLabel();
+  if (LanguageManager* lm = LanguageManager::Instance) {
+    Ref<PlayerShooting> self = this;
+    lm->onChangeLang.AddListener([self] {
+      if (PlayerShooting* s = self.Get()) s->RefreshWeaponLabel();
+    });
+  }
 }
 
 void PlayerShooting::BindInputs() {
@@ -96,12 +105,6 @@ void PlayerShooting::OnDisable() {
 void PlayerShooting::Start() {
   if (guns.empty() && Weaponry::instance) guns = Weaponry::instance->guns;
   RefreshWeaponLabel();
-  if (LanguageManager* lm = LanguageManager::Instance) {
-    Ref<PlayerShooting> self = this;
-    lm->onChangeLang.AddListener([self] {
-      if (PlayerShooting* s = self.Get()) s->RefreshWeaponLabel();
-    });
-  }
 }
 
 bool PlayerShooting::FirePose(glm::vec3& pos, glm::quat& rot) {
