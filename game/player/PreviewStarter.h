@@ -28,7 +28,7 @@ class PreviewStarter : public Component {
 };
 
 // The pointer while no pause menu exists: "BackBtn" frees or re-locks it, a click on the game view
-// locks it again. `back` is the pause menu (set in game/flow/GameWiring.cpp once it exists); the
+// locks it again, and "TimeFreeze" still works while it is free. `back` is the pause menu (set in game/flow/GameWiring.cpp once it exists); the
 // shooting component calls it on "BackBtn" and these fallbacks step aside.
 class PlayerKeyBindings : public Component {
   QORM_COMPONENT(PlayerKeyBindings)

@@ -57,8 +57,6 @@ TEST_F(HudTest, TheSlidersDriveGravityAndTimeSpeedAndFreezeShowsItsEffect) {
   EXPECT_TRUE(gm->timeFreeze);
   EXPECT_TRUE(gm->freezeEffect->activeSelf());
   EXPECT_EQ(Time::timeScale(), 0.0f);
-  PressKey(Key::Escape);  // back to play: with the pointer free the game's keys are off
-  ASSERT_TRUE(PlayerController::instance->IsCursorLocked());
   PressKey(Key::F);
   EXPECT_FALSE(gm->timeFreeze);
   EXPECT_FALSE(gm->freezeEffect->activeSelf());
