@@ -214,8 +214,15 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   GameObject* holder = UI::CreateObject("Holder", root);
   holder->GetComponent<RectTransform>()->Stretch();
 
-  // Drag anywhere else to look around.
-  GameObject* look = UI::CreateObject("Look Surface", holder);
+  // Drag anywhere else to look around: on a canvas under the HUD and the weapons panel, so their
+  // buttons stay reachable by touch.
+  GameObject* lookRoot = scene.CreateObject("Touch Look");
+  lookRoot->AddComponent<RectTransform>();
+  auto* lookCanvas = lookRoot->AddComponent<Canvas>();
+  lookCanvas->referenceResolution = {1920, 1080};
+  lookCanvas->sortOrder = -10;
+  lookRoot->SetActive(touch);
+  GameObject* look = UI::CreateObject("Look Surface", lookRoot);
   look->GetComponent<RectTransform>()->Stretch();
   auto* lookImg = look->AddComponent<Image>();
   lookImg->color = {0, 0, 0, 0};
@@ -313,9 +320,9 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   OpensPopUp(speedBtn, speedPanel);
 
   // Timer: the stopwatch and the detonation delay (the weapons put their delay panel in "Delay").
-  AnimatedContainer* timerPanel = PopUp(holder, "Timer Panel", HudKey("timerPanel"), {420, 300}, popL, popP, &body);
+  AnimatedContainer* timerPanel = PopUp(holder, "Timer Panel", HudKey("timerPanel"), {420, 390}, popL, popP, &body);
   GameObject* delaySlot = UI::CreateObject("Delay", body);
-  delaySlot->GetComponent<RectTransform>()->Place({0.5f, 1}, {380, 120}, {0, -78});
+  delaySlot->GetComponent<RectTransform>()->Place({0.5f, 1}, {380, 190}, {0, -76});
   Button* watch = HudStyle::TextButton(body, "SwitchTimer()", "", {0.5f, 0}, {372, 76}, {0, 20}, HudStyle::kButton);
   HudStyle::Icon(watch->gameObject(), "stopwatch", {-150, 0}, 40, HudStyle::kGold);
   HudStyle::Label(watch->gameObject(), "Text", {0.5f, 0.5f}, {280, 60}, {30, 0}, 28, HAlign::Left, HudStyle::kText,
@@ -368,6 +375,7 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   mc->_recorderContainer = recorderPanel;
   mc->_recorderBtn = recorderHolder;
   mc->moveControls = moveGroup;
+  mc->timerSlot = delaySlot;
   MobileControls::instance = mc;
 
   rig.touchCanvas = root;
