@@ -19,6 +19,9 @@
 #include "engine/ui/UI.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameWorld.h"
+#include "engine/sdk/NimbaraSDK.h"
+#include "game/localisation/LanguageManager.h"
+#include "game/store/ChineseStoreIntegration.h"
 #include "game/structure/DebriManager.h"
 #include "game/structure/Debri.h"
 
@@ -154,6 +157,12 @@ struct Section {
   const char* name;
   void (*fill)(const GameWorld&, json&);
 };
+void ReportLanguage(const GameWorld&, json& j) {
+  j["language"] = LanguageManager::GetLanguage();
+  ChineseStoreIntegration* store = ChineseStoreIntegration::Instance;
+  j["sdk"] = {{"kind", NimbaraSDK::GetInstance()->kind()}, {"initialized", store && store->initialized}};
+}
+
 constexpr Section kSections[] = {
     {"clock", ReportClock},
     {"structure", ReportStructure},
@@ -161,6 +170,7 @@ constexpr Section kSections[] = {
     {"time control", ReportTimeControl},
     {"screen", ReportScreen},
     {"prefs", ReportPrefs},
+    {"language", ReportLanguage},
 };
 }  // namespace
 
