@@ -1,6 +1,6 @@
 #include "game/maps/MapPackSO.h"
 
-#include "engine/prefs/Prefs.h"
+#include "game/localisation/LanguageManager.h"
 
 namespace qorm {
 
@@ -22,12 +22,10 @@ void MapPackSO::Purchase() {
   SetMarker(MarkerKey());
 }
 
-std::string MapPackSO::GetBundleName() const { return GetBundleName(Prefs::GetString("Language", "CN")); }
+std::string MapPackSO::GetBundleName() const { return LanguageManager::Pick(bundleNameRU, bundleName, bundleNameCN); }
 
 const std::string& MapPackSO::GetBundleName(const std::string& language) const {
-  if (language == "RU") return bundleNameRU;
-  if (language == "ENG") return bundleName;
-  return bundleNameCN;
+  return LanguageManager::Pick(language, bundleNameRU, bundleName, bundleNameCN);
 }
 
 }  // namespace qorm
