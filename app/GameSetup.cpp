@@ -36,6 +36,7 @@ bool GameSetup::Build() {
 #if QORM_HAS_GAME
   GameWorldOptions wo;
   wo.platform = impl_->options.platform;
+  wo.startMap.clear();  // the game starts at the main menu; a scenario may name a map to play at once
   ScenarioScript script;
   const bool scripted = !impl_->options.scenario.empty();
   if (scripted) {
@@ -43,8 +44,10 @@ bool GameSetup::Build() {
     if (!LoadJsonFile(impl_->options.scenario, j, error_) ||
         !ParseScenario(j, impl_->options.scenario, script, error_))
       return false;
-    if (!script.map.empty()) wo.startMap = script.map;
-    wo.startInPreview = false;
+    if (!script.map.empty()) {
+      wo.startMap = script.map;
+      wo.startInPreview = false;
+    }
     Random::InitState(script.seed);
   }
   if (!impl_->world.Build(impl_->scene, wo, error_)) return false;

@@ -98,6 +98,8 @@ class Input {
   static bool pointerLocked();
   static void SetCursorVisible(bool visible);
   static bool cursorVisible();
+  // Asks the application to end after this frame, as closing the window does.
+  static void RequestQuit();
 
   // Window size in pixels, used to turn normalised finger coordinates into pixels.
   // The platform sets it on creation and resize.

@@ -263,6 +263,7 @@ void InputSystem::RemoveEventListener(int id) {
 
 bool InputSystem::quitRequested() { return g_quit; }
 void InputSystem::ClearQuitRequest() { g_quit = false; }
+void Input::RequestQuit() { g_quit = true; }
 
 void InputSystem::BeginFrame() {
   InputActionsRuntime& rt = Runtime();

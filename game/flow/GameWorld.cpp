@@ -12,7 +12,11 @@
 
 #include "engine/audio/Audio.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/GameStateEvents.h"
 #include "game/flow/Hud.h"
+#include "game/flow/Menus.h"
+#include "game/flow/Terrains.h"
+#include "game/maps/BundleContent.h"
 #include "game/maps/MapManager.h"
 #include "game/flow/Scenario.h"
 #include "game/player/FireStick.h"
@@ -80,6 +84,9 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
 
   content = std::make_unique<StructureContent>();
   if (!content->Load(scene, o.contentDir + "/structure", error)) return false;
+  bundles = std::make_unique<BundleContent>();
+  if (!bundles->Load(o.contentDir, *content, error)) return false;
+  const bool catalogue = o.startMap.empty();
 
   // Templates kept out of play.
   GameObject* templates = scene.CreateObject("Effect templates");
@@ -95,6 +102,8 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   sound = managers->AddComponent<SoundManager>();
   mapManager = managers->AddComponent<MapManager>();
   mapManager->content = content.get();
+  managers->AddComponent<GameStateEvents>();
+  for (auto& pack : bundles->packs) mapManager->mappacks.push_back(pack.get());
   if (o.effects) {
     vfx->DustPrefab = MakeParticlePrefab(scene, templates, "Dust", true);
     vfx->AdditionalDebrisPrefab = MakeParticlePrefab(scene, templates, "Additional debris", false);
@@ -127,13 +136,22 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   camera->transform().SetPosition({-3, 10, -22});
   camera->transform().LookAt({1.5f, 2.5f, 4});
 
+  GameObject* terrainTemplates = scene.CreateObject("Terrain templates");
+  terrainTemplates->MarkAsPrefab();
+  SetUpTerrains(scene, *gameManager, bundles->terrains, terrainTemplates, ground);
+
   if (o.hud) hud = BuildHud(scene, debriManager, gameManager, o.platform != "desktop");
+  if (catalogue) {
+    menus = std::make_unique<MenuScreens>(BuildMenus(scene, *this, o.platform != "desktop"));
+    mapManager->RecreateMapBundle();  // the current bundle's preview behind the main menu
+  }
 
   if (!o.startMap.empty() && !mapManager->LoadMapFile(o.contentDir + "/" + o.startMap, error)) return false;
   if (o.player) {
     PlayerSetupOptions po;
     po.platform = o.platform;
     po.startInPreview = o.startInPreview;
+    po.playPrompt = !catalogue;  // the catalogue's menus start play
     SetUpPlayer(scene, *this, po);
   }
   if (o.weapons) {

@@ -15,10 +15,12 @@ class MapManager;
 class VFXManager;
 class SoundManager;
 struct WeaponsWorld;
+class BundleContent;
+struct MenuScreens;
 
 struct GameWorldOptions {
   std::string contentDir = QORM_CONTENT_DIR;
-  std::string startMap = "maps/test.json";  // relative to contentDir; empty: no map
+  std::string startMap = "maps/test.json";  // relative to contentDir; empty: the main menu and the catalogue
   bool hud = true;
   bool effects = true;  // dust, extra debris and break-sound templates
   bool player = true;   // the player's camera rig, input map and touch controls
@@ -34,6 +36,8 @@ class GameWorld {
   bool Build(Scene& scene, const GameWorldOptions& options, std::string& error);
 
   std::unique_ptr<StructureContent> content;
+  std::unique_ptr<BundleContent> bundles;
+  std::unique_ptr<MenuScreens> menus;  // built when the game starts at the main menu
   GameObject* managers = nullptr;
   GameManager* gameManager = nullptr;
   DebriManager* debriManager = nullptr;

@@ -185,7 +185,7 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   });
 
   // Pause, under the time panel at the top right.
-  Image* pause = Circle(holder, "Pause Button", {1, 1}, 100, {-34, -150}, kDisc, true);
+  Image* pause = Circle(holder, "PauseMenu()", {1, 1}, 100, {-34, -150}, kDisc, true);
   Ring(pause->gameObject(), "Ring", 100, 3, kRing);
   for (int i = 0; i < 2; ++i) {
     GameObject* bar = UI::CreateObject("Bar", pause->gameObject());
@@ -298,14 +298,17 @@ PlayerRig SetUpPlayer(Scene& scene, GameWorld& world, const PlayerSetupOptions& 
   joy->jostick = rig.moveStick;
   joy->pc = pc;
 
-  auto* starter = root->AddComponent<PreviewStarter>();
-  starter->prompt = BuildPlayPrompt(touchRoot, touch);
+  PreviewStarter* starter = nullptr;
+  if (options.playPrompt) {
+    starter = root->AddComponent<PreviewStarter>();
+    starter->prompt = BuildPlayPrompt(touchRoot, touch);
+  }
   root->AddComponent<PlayerKeyBindings>();
 
   rig.logger = UserLogger::Build(scene);
 
   root->SetActive(true);
-  if (!options.startInPreview) starter->RequestPlay();
+  if (!options.startInPreview && starter) starter->RequestPlay();
   return rig;
 }
 
