@@ -36,7 +36,9 @@ bool GameSetup::Build() {
 #if QORM_HAS_GAME
   GameWorldOptions wo;
   wo.platform = impl_->options.platform;
-  wo.startMap.clear();  // the game starts at the main menu; a scenario may name a map to play at once
+  // The game starts at the main menu; a scenario may name a map to play at once.
+  wo.menus = true;
+  wo.startMap.clear();
   ScenarioScript script;
   const bool scripted = !impl_->options.scenario.empty();
   if (scripted) {
@@ -45,6 +47,7 @@ bool GameSetup::Build() {
         !ParseScenario(j, impl_->options.scenario, script, error_))
       return false;
     if (!script.map.empty()) {
+      wo.menus = false;
       wo.startMap = script.map;
       wo.startInPreview = false;
     }

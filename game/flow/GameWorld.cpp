@@ -16,6 +16,8 @@
 #include "game/flow/Hud.h"
 #include "game/flow/Menus.h"
 #include "game/flow/Terrains.h"
+#include "game/localisation/LanguageManager.h"
+#include "game/localisation/LocalisedTexts.h"
 #include "game/maps/BundleContent.h"
 #include "game/maps/MapManager.h"
 #include "game/flow/Scenario.h"
@@ -82,11 +84,13 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
     pw->SetSleepTime(0.8f);
   }
 
+  LocalisedTexts::Clear();
+  if (!LocalisedTexts::Load(o.contentDir + "/texts", error)) return false;
   content = std::make_unique<StructureContent>();
   if (!content->Load(scene, o.contentDir + "/structure", error)) return false;
   bundles = std::make_unique<BundleContent>();
   if (!bundles->Load(o.contentDir, *content, error)) return false;
-  const bool catalogue = o.startMap.empty();
+  const bool catalogue = o.menus;
 
   // Templates kept out of play.
   GameObject* templates = scene.CreateObject("Effect templates");
@@ -94,6 +98,8 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
 
   managers = scene.CreateObject("Game");
   managers->SetActive(false);  // fill in the scene data before the managers wake up
+  // First, so the language is set before any label asks for it.
+  languageManager = managers->AddComponent<LanguageManager>();
   gameManager = managers->AddComponent<GameManager>();
   debriManager = managers->AddComponent<DebriManager>();
   debriManager->demolishedPrefabsList = content->twoMaterialTemplates;
@@ -104,6 +110,7 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   mapManager->content = content.get();
   managers->AddComponent<GameStateEvents>();
   for (auto& pack : bundles->packs) mapManager->mappacks.push_back(pack.get());
+  mapManager->bundles = bundles.get();
   if (o.effects) {
     vfx->DustPrefab = MakeParticlePrefab(scene, templates, "Dust", true);
     vfx->AdditionalDebrisPrefab = MakeParticlePrefab(scene, templates, "Additional debris", false);
@@ -141,23 +148,26 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   SetUpTerrains(scene, *gameManager, bundles->terrains, terrainTemplates, ground);
 
   if (o.hud) hud = BuildHud(scene, debriManager, gameManager, o.platform != "desktop");
-  if (catalogue) {
-    menus = std::make_unique<MenuScreens>(BuildMenus(scene, *this, o.platform != "desktop"));
-    mapManager->RecreateMapBundle();  // the current bundle's preview behind the main menu
-  }
 
-  if (!o.startMap.empty() && !mapManager->LoadMapFile(o.contentDir + "/" + o.startMap, error)) return false;
+  if (!catalogue && !o.startMap.empty() && !mapManager->LoadMapFile(o.contentDir + "/" + o.startMap, error)) return false;
+  PlayerRig rig;
+  WeaponsWorld ww;
   if (o.player) {
     PlayerSetupOptions po;
     po.platform = o.platform;
     po.startInPreview = o.startInPreview;
     po.playPrompt = !catalogue;  // the catalogue's menus start play
-    SetUpPlayer(scene, *this, po);
+    rig = SetUpPlayer(scene, *this, po);
   }
   if (o.weapons) {
-    WeaponsWorld ww;
     if (!SetUpWeapons(scene, *this, o, error, &ww)) return false;
     ConnectWeapons(ww);
+  }
+  if (catalogue) {
+    menus = std::make_unique<MenuScreens>(BuildMenus(scene, *this, o.platform != "desktop"));
+    ShowOnlyInPlay(ww.panel);
+    ShowOnlyInPlay(rig.touchCanvas);
+    mapManager->RecreateMapBundle();  // the current bundle's preview behind the main menu
   }
   return true;
 }

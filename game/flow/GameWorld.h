@@ -9,7 +9,9 @@ namespace qorm {
 class Scene;
 class GameObject;
 class StructureContent;
+class BundleContent;
 class GameManager;
+class LanguageManager;
 class DebriManager;
 class MapManager;
 class VFXManager;
@@ -20,7 +22,10 @@ struct MenuScreens;
 
 struct GameWorldOptions {
   std::string contentDir = QORM_CONTENT_DIR;
-  std::string startMap = "maps/test.json";  // relative to contentDir; empty: the main menu and the catalogue
+  std::string startMap = "maps/test.json";  // relative to contentDir; empty: no map
+  // The game as played: the main menu and the map catalogue in front of the current bundle's
+  // preview (the start map, if any, is left out).
+  bool menus = false;
   bool hud = true;
   bool effects = true;  // dust, extra debris and break-sound templates
   bool player = true;   // the player's camera rig, input map and touch controls
@@ -40,6 +45,7 @@ class GameWorld {
   std::unique_ptr<MenuScreens> menus;  // built when the game starts at the main menu
   GameObject* managers = nullptr;
   GameManager* gameManager = nullptr;
+  LanguageManager* languageManager = nullptr;
   DebriManager* debriManager = nullptr;
   MapManager* mapManager = nullptr;
   VFXManager* vfx = nullptr;

@@ -127,6 +127,7 @@ AnimatedContainer* Screen(GameObject* parent, const char* name, bool startHidden
   go->GetComponent<RectTransform>()->Stretch();
   auto* c = go->AddComponent<AnimatedContainer>();
   c->startHidden = startHidden;
+  if (startHidden) c->InstantHide();  // it woke up already, visible
   return c;
 }
 
@@ -207,8 +208,6 @@ AnimatedContainer* BuildMainMenu(GameObject* root, MapManager* mm, GameManager* 
     UISignals::Send("Menu", "Maps");
     if (MapManager* c = m.Get()) c->ShowMapBundles();
   });
-  if (!touch)
-    Localised(Text(s, "Hint", {0.5f, 0}, {600, 44}, {0, 196}, 28, {1, 1, 1, 0.7f}), "spaceHint");
 
   ButtonParts quit = MakeButton(s, "QuitGame()", "quit", {1, 1}, {240, 110}, {-40, -40}, kQuiet, 40);
   Responsive(quit.button->gameObject(), {{1, 1}, {220, 110}, {-30, -30}});
@@ -218,16 +217,17 @@ AnimatedContainer* BuildMainMenu(GameObject* root, MapManager* mm, GameManager* 
   });
 
   // Languages, bottom right (bottom centre on tall screens, above the terrain switcher).
-  GameObject* langs = Node(s, "Languages", {1, 0}, {660, 110}, {-40, 60});
-  Responsive(langs, {{0.5f, 0}, {660, 110}, {0, 230}});
-  LanguageButtons* lb = LanguageButtons::Build(langs, {200, 110}, 20);
+  GameObject* langs = Node(s, "Languages", {1, 0}, {700, 110}, {-40, 60});
+  Responsive(langs, {{0.5f, 0}, {700, 110}, {0, 230}});
+  LanguageButtons* lb = LanguageButtons::Build(langs, {220, 110}, 16);
   if (lb) lb->GetComponent<RectTransform>()->Place({0.5f, 0.5f}, lb->GetComponent<RectTransform>()->sizeDelta);
 
   BuildTerrainSwitcher(s, gm);
   return screen;
 }
 
-AnimatedContainer* BuildBundleChooser(GameObject* root, MapManager* mm, GameManager* gm, MapPickerInfo* info) {
+AnimatedContainer* BuildBundleChooser(GameObject* root, MapManager* mm, GameManager* gm, MapPickerInfo* info,
+                                      bool touch) {
   AnimatedContainer* screen = Screen(root, "Bundle Chooser", true);
   screen->hideOnSignals = {{"Play", "Menu"}, {"Map", "Start"}};
   GameObject* s = screen->gameObject();
@@ -265,6 +265,7 @@ AnimatedContainer* BuildBundleChooser(GameObject* root, MapManager* mm, GameMana
   choose.button->onClick.AddListener([m] {
     if (MapManager* c = m.Get()) c->SelectMapBundle();
   });
+  if (!touch) Localised(Text(s, "Hint", {0.5f, 0}, {500, 40}, {0, 18}, 26, {1, 1, 1, 0.75f}), "spaceHint");
   ButtonParts back = MakeButton(s, "BackToMainMenu()", "back", {0, 0}, {260, 120}, {40, 75}, kQuiet, 40);
   Responsive(back.button->gameObject(), {{0, 0}, {300, 120}, {40, 40}});
   Ref<GameManager> g(gm);
@@ -331,6 +332,7 @@ AnimatedContainer* BuildMapChooser(GameObject* root, MapManager* mm, MapPickerIn
     if (MapManager* c = m.Get()) c->StartSelectedLevel();
   });
   info->startLabelT = start.label;
+  if (!touch) Localised(Text(s, "Hint", {0.5f, 0}, {500, 40}, {0, 18}, 26, {1, 1, 1, 0.75f}), "spaceHint");
   info->startImage = start.image;
 
   // Challenge toggle, bottom left of the start button.
@@ -391,7 +393,6 @@ AnimatedContainer* BuildMapChooser(GameObject* root, MapManager* mm, MapPickerIn
   mm->_purchaseReq = l;
   mm->_unlockAdReadyLabel = ready->gameObject();
   l->SetActive(false);
-  (void)touch;
   return screen;
 }
 
@@ -441,6 +442,7 @@ AnimatedContainer* BuildPauseMenu(GameObject* root, GameManager* gm) {
     made[i] = b.button->gameObject();
   }
   made[4]->SetActive(false);  // the editor is not in this build
+  made[5]->SetActive(false);  // nor rooms to leave
 
   auto* pm = s->AddComponent<PauseMenu>();
   pm->_restartBtn = made[1];
@@ -549,6 +551,16 @@ void ResponsivePlace::LateUpdate() {
 
 // ---- building ----
 
+AnimatedContainer* ShowOnlyInPlay(GameObject* canvas) {
+  if (!canvas) return nullptr;
+  auto* c = canvas->AddComponent<AnimatedContainer>();
+  c->startHidden = true;
+  c->InstantHide();
+  c->showOnSignals = {{"Map", "Start"}};
+  c->hideOnSignals = {{"Play", "Menu"}};
+  return c;
+}
+
 MenuScreens BuildMenus(Scene& scene, GameWorld& world, bool touch) {
   MenuScreens out;
   MapManager* mm = world.mapManager;
@@ -563,7 +575,7 @@ MenuScreens BuildMenus(Scene& scene, GameWorld& world, bool touch) {
   mm->pickerInfo = info;
 
   out.mainMenu = BuildMainMenu(root, mm, gm, touch);
-  out.bundleChooser = BuildBundleChooser(root, mm, gm, info);
+  out.bundleChooser = BuildBundleChooser(root, mm, gm, info, touch);
   mm->_selectMapBundleContainer = out.bundleChooser;
   out.mapChooser = BuildMapChooser(root, mm, info, touch);
   mm->_selectMapContainer = out.mapChooser;
@@ -577,10 +589,7 @@ MenuScreens BuildMenus(Scene& scene, GameWorld& world, bool touch) {
   // In play: the HUD, with a pause button of its own on the desktop (phones have one among the
   // touch controls).
   if (world.hud) {
-    auto* playing = world.hud->AddComponent<AnimatedContainer>();
-    playing->startHidden = true;
-    playing->showOnSignals = {{"Map", "Start"}};
-    playing->hideOnSignals = {{"Play", "Menu"}};
+    AnimatedContainer* playing = ShowOnlyInPlay(world.hud);
     gm->_playingContainer = playing;
     out.playing = playing;
     if (!touch) {

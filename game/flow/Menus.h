@@ -70,5 +70,7 @@ struct MenuScreens {
 // Builds the screens and binds them to world.mapManager and world.gameManager; the HUD (when
 // built) becomes the in-play interface that shows only while a level runs.
 MenuScreens BuildMenus(Scene& scene, GameWorld& world, bool touch);
+// Makes another canvas (weapons panel, touch controls) show only while a level runs.
+AnimatedContainer* ShowOnlyInPlay(GameObject* canvas);
 
 }  // namespace qorm

@@ -22,6 +22,7 @@ class MapPackSO;
 struct MapTemplate;
 class StructureContent;
 class TextGraphic;
+class BundleContent;
 
 class MapManager : public Component {
   QORM_COMPONENT(MapManager)
@@ -46,6 +47,7 @@ class MapManager : public Component {
 
   Ref<MapPickerInfo> pickerInfo;  // the chooser's extra labels and the challenge toggle
   StructureContent* content = nullptr;
+  BundleContent* bundles = nullptr;  // the premade bundles and terrains, read at start
   std::string currentMapName;
   int framesBeforeArming = 4;
 

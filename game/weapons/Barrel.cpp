@@ -20,7 +20,7 @@ void Barrel::BreakApart() {
   if (gone_) return;
   const bool playing = WeaponHooks::mapIsPlaying
                            ? WeaponHooks::mapIsPlaying()
-                           : (MapManager::instance && MapManager::instance->GetMapTransform() != nullptr);
+                           : (MapManager::instance && MapManager::instance->currentMap);
   if (!playing) return;
   gone_ = true;
   if (WeaponHooks::statRecordBarrelGoOff) WeaponHooks::statRecordBarrelGoOff();
