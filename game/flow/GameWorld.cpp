@@ -108,6 +108,7 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   sound = managers->AddComponent<SoundManager>();
   mapManager = managers->AddComponent<MapManager>();
   mapManager->content = content.get();
+  mapManager->armAtCreation = catalogue;
   managers->AddComponent<GameStateEvents>();
   for (auto& pack : bundles->packs) mapManager->mappacks.push_back(pack.get());
   mapManager->bundles = bundles.get();

@@ -54,7 +54,7 @@ void MapManager::Awake() {
   inputs.Player().Jump.performed += [this](const InputActionContext&) { TryPickMap(); };
   inputs.Enable();
   // Blocks register on their first frame; four frames on, everything on show is armed.
-  arming_ = StartRoutine(ArmLater());
+  if (armAtCreation) arming_ = StartRoutine(ArmLater());
   for (MapPackSO* pack : mappacks) {
     if (!pack) continue;
     pack->CheckStatus();

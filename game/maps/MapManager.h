@@ -50,6 +50,9 @@ class MapManager : public Component {
   BundleContent* bundles = nullptr;  // the premade bundles and terrains, read at start
   std::string currentMapName;
   int framesBeforeArming = 4;
+  // Arm whatever stands four frames after creation (the game as played; scripted worlds that
+  // place and arm their own blocks switch it off).
+  bool armAtCreation = true;
 
   ~MapManager() override;
   void Awake() override;
