@@ -279,7 +279,7 @@ void GameManager::ApplySky(const SkyMaterial& sky) {
   rs.skyTop = sky.skyTop;
   rs.skyHorizon = sky.skyHorizon;
   rs.groundAmbient = sky.groundAmbient;
-  rs.sunDirection = glm::length(sky.sunDirection) > 0 ? glm::normalize(sky.sunDirection) : rs.sunDirection;
+  rs.sunDirection = sky.sunDirection;
   rs.sunColor = sky.sunColor;
   rs.sunIntensity = sky.sunIntensity;
   rs.ambientIntensity = sky.ambientIntensity;

@@ -10,6 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/routine/Routine.h"
 
 namespace qorm {
@@ -87,18 +88,8 @@ class GameManager : public Component {
   static inline std::function<bool()> playingCampaignHook;
 
   // ---- navigation, pause and terrain ----
-  // The sky a terrain brings: colours of the scene's sky, fog and bounce light.
-  struct SkyMaterial {
-    glm::vec3 skyTop{0.30f, 0.55f, 0.92f};
-    glm::vec3 skyHorizon{0.78f, 0.88f, 0.97f};
-    glm::vec3 groundAmbient{0.58f, 0.54f, 0.48f};
-    glm::vec3 sunDirection{-0.45f, -0.78f, 0.42f};
-    glm::vec3 sunColor{1.0f, 0.95f, 0.86f};
-    float sunIntensity = 1.2f;
-    float ambientIntensity = 0.55f;
-    float fogDensity = 0.006f;
-    float fogStart = 25.0f;
-  };
+  // A terrain's sky: its colours, sun, bounce light and fog (the renderer's scene settings).
+  using SkyMaterial = RenderSettings;
   struct TerrainPreset {
     std::string Name, NameRU, NameCN;
     Ref<GameObject> TerrainPrefab;

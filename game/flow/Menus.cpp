@@ -167,6 +167,42 @@ GameObject* Padlock(GameObject* parent, glm::vec2 anchor, glm::vec2 pos, float s
 
 std::string Percent(int value) { return std::to_string(value) + "%"; }
 
+// The frame both choosers share: a screen that leaves with the menus, a header panel, a pair of
+// paging arrows and the big button at the foot (with the Space hint on desktops).
+struct Chooser {
+  AnimatedContainer* screen;
+  GameObject* root;
+  GameObject* header;
+  ButtonParts action;
+};
+
+Chooser MakeChooser(GameObject* parent, const char* name, const char* prevName, const char* nextName,
+                    const char* actionName, const char* actionKey, bool touch, MapManager* mm,
+                    void (MapManager::*page)(bool), void (MapManager::*act)()) {
+  Chooser c{};
+  c.screen = Screen(parent, name, true);
+  c.root = c.screen->gameObject();
+  Image* head = Panel(c.root, "Header", {0.5f, 1}, {860, 220}, {0, -36});
+  Responsive(head->gameObject(), {{0.5f, 1}, {880, 220}, {0, -60}});
+  c.header = head->gameObject();
+  Ref<MapManager> m(mm);
+  Button* prev = Arrow(c.root, prevName, false, {0, 0.5f}, {40, 0});
+  Button* next = Arrow(c.root, nextName, true, {1, 0.5f}, {-40, 0});
+  prev->onClick.AddListener([m, page] {
+    if (MapManager* x = m.Get()) (x->*page)(false);
+  });
+  next->onClick.AddListener([m, page] {
+    if (MapManager* x = m.Get()) (x->*page)(true);
+  });
+  c.action = MakeButton(c.root, actionName, actionKey, {0.5f, 0}, {520, 150}, {0, 60}, kPrimary, 60, kDark);
+  Responsive(c.action.button->gameObject(), {{0.5f, 0}, {600, 170}, {0, 200}});
+  c.action.button->onClick.AddListener([m, act] {
+    if (MapManager* x = m.Get()) (x->*act)();
+  });
+  if (!touch) Localised(Text(c.root, "Hint", {0.5f, 0}, {500, 40}, {0, 18}, 26, {1, 1, 1, 0.75f}), "spaceHint");
+  return c;
+}
+
 // ---- screens ----
 
 void BuildTerrainSwitcher(GameObject* parent, GameManager* gm) {
@@ -195,7 +231,7 @@ AnimatedContainer* BuildMainMenu(GameObject* root, MapManager* mm, GameManager* 
 
   // Title, top centre, on a soft band so it reads over any sky.
   Image* band = Panel(s, "Title Band", {0.5f, 1}, {900, 250}, {0, -50}, {0.04f, 0.05f, 0.08f, 0.55f}, 40);
-  Responsive(band->gameObject(), {{0.5f, 1}, {880, 250}, {0, -120}});
+  Responsive(band->gameObject(), {{0.5f, 1}, {880, 250}, {0, -170}});
   BasicLabel* title = Text(band->gameObject(), "Title", {0.5f, 1}, {860, 160}, {0, -10}, 150, kGold, HAlign::Center, true);
   title->outline.width = 3;
   title->SetText("QORM");
@@ -217,9 +253,9 @@ AnimatedContainer* BuildMainMenu(GameObject* root, MapManager* mm, GameManager* 
   });
 
   // Languages, bottom right (bottom centre on tall screens, above the terrain switcher).
-  GameObject* langs = Node(s, "Languages", {1, 0}, {700, 110}, {-40, 60});
-  Responsive(langs, {{0.5f, 0}, {700, 110}, {0, 230}});
-  LanguageButtons* lb = LanguageButtons::Build(langs, {220, 110}, 16);
+  GameObject* langs = Node(s, "Languages", {1, 0}, {790, 110}, {-40, 60});
+  Responsive(langs, {{0.5f, 0}, {790, 110}, {0, 230}});
+  LanguageButtons* lb = LanguageButtons::Build(langs, {250, 110}, 16);
   if (lb) lb->GetComponent<RectTransform>()->Place({0.5f, 0.5f}, lb->GetComponent<RectTransform>()->sizeDelta);
 
   BuildTerrainSwitcher(s, gm);
@@ -228,14 +264,12 @@ AnimatedContainer* BuildMainMenu(GameObject* root, MapManager* mm, GameManager* 
 
 AnimatedContainer* BuildBundleChooser(GameObject* root, MapManager* mm, GameManager* gm, MapPickerInfo* info,
                                       bool touch) {
-  AnimatedContainer* screen = Screen(root, "Bundle Chooser", true);
-  screen->hideOnSignals = {{"Play", "Menu"}, {"Map", "Start"}};
-  GameObject* s = screen->gameObject();
+  Chooser ch = MakeChooser(root, "Bundle Chooser", "NextPackID(false)", "NextPackID(true)", "SelectMapBundle()",
+                           "choose", touch, mm, &MapManager::NextPackID, &MapManager::SelectMapBundle);
+  AnimatedContainer* screen = ch.screen;
+  GameObject* s = ch.root;
+  GameObject* h = ch.header;
   Ref<MapManager> m(mm);
-
-  Image* head = Panel(s, "Header", {0.5f, 1}, {860, 220}, {0, -36});
-  Responsive(head->gameObject(), {{0.5f, 1}, {880, 220}, {0, -60}});
-  GameObject* h = head->gameObject();
   Localised(Text(h, "Caption", {0.5f, 1}, {600, 44}, {0, -16}, 32, kCaption), "bundles");
   BasicLabel* name = Text(h, "Bundle Name", {0.5f, 0.5f}, {800, 90}, {0, -4}, 70, {1, 1, 1, 1}, HAlign::Center, true);
   BasicLabel* counter = Text(h, "Counter", {0.5f, 0}, {300, 50}, {0, 14}, 36, kGold, HAlign::Center, true);
@@ -251,21 +285,6 @@ AnimatedContainer* BuildBundleChooser(GameObject* root, MapManager* mm, GameMana
   badge->gameObject()->SetActive(false);
   info->bundleLockedBadge = badge->gameObject();
 
-  Button* prev = Arrow(s, "NextPackID(false)", false, {0, 0.5f}, {40, 0});
-  Button* next = Arrow(s, "NextPackID(true)", true, {1, 0.5f}, {-40, 0});
-  prev->onClick.AddListener([m] {
-    if (MapManager* c = m.Get()) c->NextPackID(false);
-  });
-  next->onClick.AddListener([m] {
-    if (MapManager* c = m.Get()) c->NextPackID(true);
-  });
-
-  ButtonParts choose = MakeButton(s, "SelectMapBundle()", "choose", {0.5f, 0}, {520, 150}, {0, 60}, kPrimary, 60, kDark);
-  Responsive(choose.button->gameObject(), {{0.5f, 0}, {600, 170}, {0, 200}});
-  choose.button->onClick.AddListener([m] {
-    if (MapManager* c = m.Get()) c->SelectMapBundle();
-  });
-  if (!touch) Localised(Text(s, "Hint", {0.5f, 0}, {500, 40}, {0, 18}, 26, {1, 1, 1, 0.75f}), "spaceHint");
   ButtonParts back = MakeButton(s, "BackToMainMenu()", "back", {0, 0}, {260, 120}, {40, 75}, kQuiet, 40);
   Responsive(back.button->gameObject(), {{0, 0}, {300, 120}, {40, 40}});
   Ref<GameManager> g(gm);
@@ -274,7 +293,7 @@ AnimatedContainer* BuildBundleChooser(GameObject* root, MapManager* mm, GameMana
   });
 
   // The hidden preview mode: ten taps on the bundle counter's corner, then its start button.
-  GameObject* easter = Node(s, "Easter Panel", {1, 0}, {140, 140}, {0, 0});
+  GameObject* easter = Node(s, "ClickEasterBtn()", {1, 0}, {140, 140}, {0, 0});
   auto* easterImg = easter->AddComponent<Image>();
   easterImg->color = {0, 0, 0, 0};
   easter->AddComponent<Button>()->onClick.AddListener([m] {
@@ -292,29 +311,18 @@ AnimatedContainer* BuildBundleChooser(GameObject* root, MapManager* mm, GameMana
 }
 
 AnimatedContainer* BuildMapChooser(GameObject* root, MapManager* mm, MapPickerInfo* info, bool touch) {
-  AnimatedContainer* screen = Screen(root, "Map Chooser", true);
-  screen->hideOnSignals = {{"Play", "Menu"}, {"Map", "Start"}};
-  GameObject* s = screen->gameObject();
+  Chooser ch = MakeChooser(root, "Map Chooser", "NextMapID(false)", "NextMapID(true)", "StartSelectedLevel()", "start",
+                           touch, mm, &MapManager::NextMapID, &MapManager::StartSelectedLevel);
+  AnimatedContainer* screen = ch.screen;
+  GameObject* s = ch.root;
+  GameObject* h = ch.header;
   Ref<MapManager> m(mm);
-
-  Image* head = Panel(s, "Header", {0.5f, 1}, {860, 220}, {0, -36});
-  Responsive(head->gameObject(), {{0.5f, 1}, {880, 220}, {0, -60}});
-  GameObject* h = head->gameObject();
   info->bundleNameT = Text(h, "Bundle Name", {0.5f, 1}, {780, 46}, {0, -16}, 34, kCaption);
   BasicLabel* level = Text(h, "Counter", {0.5f, 0.5f}, {400, 86}, {0, 2}, 72, kGold, HAlign::Center, true);
   BasicLabel* size = Text(h, "Size", {0.5f, 0}, {780, 44}, {0, 16}, 32, {1, 1, 1, 0.9f});
   mm->curLevelT = level;
   info->sizeT = size;
   mm->curAuthorT = Text(s, "Author", {0.5f, 1}, {780, 44}, {0, -262}, 30, {1, 1, 1, 0.85f});
-
-  Button* prev = Arrow(s, "NextMapID(false)", false, {0, 0.5f}, {40, 0});
-  Button* next = Arrow(s, "NextMapID(true)", true, {1, 0.5f}, {-40, 0});
-  prev->onClick.AddListener([m] {
-    if (MapManager* c = m.Get()) c->NextMapID(false);
-  });
-  next->onClick.AddListener([m] {
-    if (MapManager* c = m.Get()) c->NextMapID(true);
-  });
 
   // Back to the bundles, top left.
   AnimatedContainer* showBundles = Holder(s, "Show Bundles", {0, 1}, {300, 120}, {40, -40});
@@ -326,14 +334,8 @@ AnimatedContainer* BuildMapChooser(GameObject* root, MapManager* mm, MapPickerIn
   });
   mm->_showBundlesContainerBtn = showBundles;
 
-  ButtonParts start = MakeButton(s, "StartSelectedLevel()", "start", {0.5f, 0}, {520, 150}, {0, 60}, kPrimary, 60, kDark);
-  Responsive(start.button->gameObject(), {{0.5f, 0}, {600, 170}, {0, 200}});
-  start.button->onClick.AddListener([m] {
-    if (MapManager* c = m.Get()) c->StartSelectedLevel();
-  });
-  info->startLabelT = start.label;
-  if (!touch) Localised(Text(s, "Hint", {0.5f, 0}, {500, 40}, {0, 18}, 26, {1, 1, 1, 0.75f}), "spaceHint");
-  info->startImage = start.image;
+  info->startLabelT = ch.action.label;
+  info->startImage = ch.action.image;
 
   // Challenge toggle, bottom left of the start button.
   AnimatedContainer* challenge = Holder(s, "Challenge", {0, 0}, {420, 150}, {40, 60});
@@ -575,9 +577,15 @@ MenuScreens BuildMenus(Scene& scene, GameWorld& world, bool touch) {
   mm->pickerInfo = info;
 
   out.mainMenu = BuildMainMenu(root, mm, gm, touch);
-  out.bundleChooser = BuildBundleChooser(root, mm, gm, info, touch);
+  // Both choosers live in one screen that leaves with play and with the main menu; each keeps
+  // its own state meanwhile, so the way back from a run finds the chooser it left.
+  AnimatedContainer* catalogue = Screen(root, "Catalogue", true);
+  catalogue->showOnSignals = {{"Menu", "Maps"}};
+  catalogue->hideOnSignals = {{"Play", "Menu"}, {"Map", "Start"}};
+  out.catalogue = catalogue;
+  out.bundleChooser = BuildBundleChooser(catalogue->gameObject(), mm, gm, info, touch);
   mm->_selectMapBundleContainer = out.bundleChooser;
-  out.mapChooser = BuildMapChooser(root, mm, info, touch);
+  out.mapChooser = BuildMapChooser(catalogue->gameObject(), mm, info, touch);
   mm->_selectMapContainer = out.mapChooser;
   out.pause = BuildPauseMenu(root, gm);
 

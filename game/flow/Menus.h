@@ -60,6 +60,7 @@ class ResponsivePlace : public Component {
 struct MenuScreens {
   GameObject* canvas = nullptr;
   AnimatedContainer* mainMenu = nullptr;
+  AnimatedContainer* catalogue = nullptr;  // holds both choosers
   AnimatedContainer* bundleChooser = nullptr;
   AnimatedContainer* mapChooser = nullptr;
   AnimatedContainer* pause = nullptr;

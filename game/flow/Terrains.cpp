@@ -97,7 +97,7 @@ void SetUpTerrains(Scene& scene, GameManager& gm, const std::vector<TerrainPrese
     s.skyTop = t.skyTop;
     s.skyHorizon = t.skyHorizon;
     s.groundAmbient = t.groundAmbient;
-    s.sunDirection = t.sunDirection;
+    if (glm::length(t.sunDirection) > 0) s.sunDirection = glm::normalize(t.sunDirection);
     s.sunColor = t.sunColor;
     s.sunIntensity = t.sunIntensity;
     s.ambientIntensity = t.ambientIntensity;

@@ -25,6 +25,13 @@ MapManager* MapManager::instance = nullptr;
 
 namespace {
 bool Shown(AnimatedContainer* c) { return c && (c->isVisible() || c->isShowing()); }
+// Shown, and so is every container it sits in: what the player actually sees.
+bool OnScreen(AnimatedContainer* c) {
+  if (!Shown(c) || !c->gameObject()->activeInHierarchy()) return false;
+  for (Transform* t = c->transform().parent(); t; t = t->parent())
+    if (auto* up = t->gameObject()->GetComponent<AnimatedContainer>(); up && !Shown(up)) return false;
+  return true;
+}
 void ShowIfHidden(AnimatedContainer* c) {
   if (c && !Shown(c)) c->Show();
 }
@@ -132,9 +139,9 @@ void MapManager::OpenLevelsView() {
 }
 
 void MapManager::TryPickMap() {
-  if (Shown(_selectMapContainer.Get()))
+  if (OnScreen(_selectMapContainer.Get()))
     StartSelectedLevel();
-  else if (Shown(_selectMapBundleContainer.Get()))
+  else if (OnScreen(_selectMapBundleContainer.Get()))
     SelectMapBundle();
 }
 
