@@ -34,6 +34,9 @@
 #if QORM_HAS_UI
 #include "engine/ui/UI.h"
 #endif
+#if QORM_HAS_RENDER
+#include "engine/render/Camera.h"
+#endif
 
 namespace qorm {
 namespace {
@@ -93,10 +96,46 @@ int RunApp(const AppOptions& o) {
 #endif
 #if QORM_HAS_UI
     UISystem& ui = UISystem::Install(scene, win);
-    if (!win) ui.SetScreenSize(o.width, o.height);
 #endif
 #if QORM_HAS_PREFS
     auto prefsSystem = PrefsSystem::Install(scene, *store);
+#endif
+    // Everything that maps pixels (pointer, fingers, aiming, UI, renderer) hears of the screen's
+    // size at start and of every resize in the frame the event arrives, before the UI lays out.
+    auto applyScreenSize = [&](int w, int h, int pointW, int pointH) {
+#if QORM_HAS_INPUT
+      Input::SetScreenSize(w, h, pointW, pointH);
+#endif
+#if QORM_HAS_RENDER
+      Camera::SetScreenSize(w, h);
+#endif
+#if QORM_HAS_UI
+      if (!win) ui.SetScreenSize(w, h);
+#endif
+      (void)w, (void)h, (void)pointW, (void)pointH;
+    };
+#if QORM_HAS_PLATFORM
+    if (win)
+      applyScreenSize(win->width(), win->height(), win->pointWidth(), win->pointHeight());
+    else
+#endif
+      applyScreenSize(o.width, o.height, 0, 0);
+#if QORM_HAS_INPUT
+    const int resizeListener = InputSystem::AddEventListener([&](const SDL_Event& e) {
+      if (e.type != SDL_WINDOWEVENT || e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED) return;
+#if QORM_HAS_PLATFORM
+      if (win) {
+        win->HandleResize(e.window.data1, e.window.data2);
+        applyScreenSize(win->width(), win->height(), win->pointWidth(), win->pointHeight());
+        return;
+      }
+#endif
+      applyScreenSize(e.window.data1, e.window.data2, 0, 0);
+    });
+    struct ListenerGuard {
+      int id;
+      ~ListenerGuard() { InputSystem::RemoveEventListener(id); }
+    } resizeGuard{resizeListener};
 #endif
     (void)win;
 

@@ -16,6 +16,7 @@ const char* UsageText() {
          "  --platform NAME       desktop, android or ios: which controls are shown\n"
          "  --report FILE         write the game state as JSON to FILE at exit\n"
          "  --scenario FILE       run a JSON scenario (with --headless for tests)\n"
+         "  --content DIR         load the game's content (structure, weapons, maps) from DIR\n"
          "  --size WxH            window size in pixels (default 1280x720)\n"
          "  --gles                ask for an OpenGL ES 3.0 context\n"
          "  --help                show this text\n";
@@ -85,6 +86,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, AppOptions& o
       if (!value(o.report)) return ParseResult::Error;
     } else if (a == "--scenario") {
       if (!value(o.scenario)) return ParseResult::Error;
+    } else if (a == "--content") {
+      if (!value(o.content)) return ParseResult::Error;
+      if (o.content.empty()) {
+        error = "--content needs a folder";
+        return ParseResult::Error;
+      }
     } else if (a == "--platform") {
       if (!value(v)) return ParseResult::Error;
       if (v != "desktop" && v != "android" && v != "ios") {

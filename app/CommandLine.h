@@ -17,6 +17,7 @@ struct AppOptions {
   std::string platform = "desktop";
   std::string report;    // JSON state report at exit
   std::string scenario;  // JSON scenario to run
+  std::string content;   // content folder to load; empty: the installed one
   int width = 1280, height = 720;
   bool gles = false;
 };

@@ -1,5 +1,6 @@
 #include "app/GameSetup.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -13,8 +14,6 @@
 #include "game/flow/GameWorld.h"
 #include "game/flow/Scenario.h"
 #include "game/flow/StateReport.h"
-#elif QORM_HAS_RENDER
-#include "engine/render/DemoScene.h"
 #endif
 
 namespace qorm {
@@ -39,6 +38,14 @@ bool GameSetup::Build() {
   // The game starts at the main menu; a scenario may name a map to play at once.
   wo.menus = true;
   wo.startMap.clear();
+  if (!impl_->options.content.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(impl_->options.content, ec)) {
+      error_ = impl_->options.content + ": top level: no such content folder";
+      return false;
+    }
+    wo.contentDir = impl_->options.content;
+  }
   ScenarioScript script;
   const bool scripted = !impl_->options.scenario.empty();
   if (scripted) {
@@ -60,9 +67,6 @@ bool GameSetup::Build() {
     impl_->runner->script = std::move(script);
     impl_->runner->world = &impl_->world;
   }
-  return true;
-#elif QORM_HAS_RENDER
-  BuildDemoScene(impl_->scene);
   return true;
 #else
   return true;

@@ -4,6 +4,7 @@
 
 #include "bench/Bench.h"
 #include "engine/audio/Audio.h"
+#include "game/flow/ProceduralSounds.h"
 #include "engine/core/Scene.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Render.h"
+#include "game/structure/ProceduralTextures.h"
 
 namespace {
 

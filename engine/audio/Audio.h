@@ -1,5 +1,7 @@
 #pragma once
 // Sound: clips, sources, the listener and the audio system (order 50).
+// Units: seconds (unscaled audio time), metres for distances, gains and volumes 0..1, pitch as a
+// playback-speed factor. Main thread only, except PendingClip's worker (see there).
 //
 // Backends: OpenAL Soft when a real output device opens; otherwise (no sound card, a device
 // that cannot be opened, ALSOFT_DRIVERS=null, or QORM_AUDIO=silent) a silent backend that keeps
@@ -14,6 +16,7 @@
 // (minDistance / distance, full inside minDistance, held at its maxDistance value beyond it) or
 // linear (1 at minDistance down to 0 at maxDistance).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,32 +159,27 @@ class AudioSystem : public FrameSystem {
   std::unique_ptr<Impl> impl_;
 };
 
-// Deterministic sounds made in code: "explosion_small", "explosion_large", "glass_break",
-// "stone_break", "metal_break", "wood_break", "thunder", "fire_crackle" (loops), "music_loop"
-// (loops). The clip is built on first use and shared; unknown names give null and a log line.
-namespace ProceduralSounds {
-std::shared_ptr<AudioClip> Get(const std::string& name);
-const std::vector<std::string>& Names();
-
-// A sound being made on a worker thread (the music loop takes a few hundred milliseconds).
-class Pending {
+// A clip whose samples a worker thread is making (a long sound takes a few hundred milliseconds).
+// `make` must touch nothing but its own data: the game may exit before it ends.
+class PendingClip {
  public:
+  static std::shared_ptr<PendingClip> Start(std::string name, std::function<std::vector<float>()> make,
+                                            int channels, int sampleRate);
   bool Ready() const;
   // The clip once ready (made on the calling thread from the worker's samples), else null.
   std::shared_ptr<AudioClip> Take();
   struct State;
   std::shared_ptr<State> state;
   std::string name;
+  int channels = 1, sampleRate = 44100;
 };
-std::shared_ptr<Pending> MakeAsync(const std::string& name);
-}  // namespace ProceduralSounds
 
 // Gives an AudioSource on the same object the clip of a pending sound once it is made, then
 // plays it if the source is enabled and `play` is set, and removes itself.
 class AudioClipLoader : public Component {
   QORM_COMPONENT(AudioClipLoader)
  public:
-  std::shared_ptr<ProceduralSounds::Pending> pending;
+  std::shared_ptr<PendingClip> pending;
   bool play = true;
   void Update() override;
 };

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 #include "engine/audio/Audio.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
 namespace qorm {
@@ -62,6 +65,56 @@ bool AudioClip::WriteWav(const std::string& path) const {
   sf_close(f);
   if (!ok) Log::Error("Audio: short write to '", path, "'");
   return ok;
+}
+
+struct PendingClip::State {
+  std::mutex mutex;
+  bool done = false;
+  std::vector<float> samples;
+};
+
+std::shared_ptr<PendingClip> PendingClip::Start(std::string name, std::function<std::vector<float>()> make,
+                                                int channels, int sampleRate) {
+  auto p = std::make_shared<PendingClip>();
+  p->name = std::move(name);
+  p->channels = channels;
+  p->sampleRate = sampleRate;
+  p->state = std::make_shared<State>();
+  // The worker touches nothing but its own state, so the game may exit before it ends.
+  std::thread([st = p->state, make = std::move(make)] {
+    std::vector<float> samples = make();
+    std::lock_guard<std::mutex> lock(st->mutex);
+    st->samples = std::move(samples);
+    st->done = true;
+  }).detach();
+  return p;
+}
+
+bool PendingClip::Ready() const {
+  if (!state) return false;
+  std::lock_guard<std::mutex> lock(state->mutex);
+  return state->done;
+}
+
+std::shared_ptr<AudioClip> PendingClip::Take() {
+  if (!Ready()) return nullptr;
+  std::vector<float> samples;
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    samples = std::move(state->samples);
+  }
+  state.reset();
+  return AudioClip::FromSamples(std::move(samples), channels, sampleRate, name);
+}
+
+void AudioClipLoader::Update() {
+  if (!pending || !pending->Ready()) return;
+  if (auto* src = GetComponent<AudioSource>()) {
+    src->clip = pending->Take();
+    if (play && src->enabled()) src->Play();
+  }
+  pending.reset();
+  gameObject()->scene()->Destroy(this);
 }
 
 }  // namespace qorm

@@ -10,8 +10,7 @@ namespace qorm {
 Component::Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
 
 Component::~Component() {
-  if (!routines_.empty())
-    if (RoutineScheduler* s = RoutineScheduler::Current()) s->StopAllOf(this);
+  if (RoutineScheduler* s = RoutineScheduler::Current()) s->StopAllOf(this);
 }
 
 Transform& Component::transform() const { return owner_->transform(); }
@@ -46,7 +45,7 @@ void Component::StopRoutine(RoutineHandle& handle) {
 }
 
 void Component::StopAllRoutines() {
-  if (owner_ && !routines_.empty()) owner_->scene()->routines().StopAllOf(this);
+  if (owner_) owner_->scene()->routines().StopAllOf(this);
 }
 
 }  // namespace qorm

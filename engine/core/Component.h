@@ -70,7 +70,6 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class Scene;
-  friend class RoutineScheduler;
   static constexpr uint8_t kSkipFixed = 1, kSkipUpdate = 2, kSkipLate = 4;
   static constexpr uint8_t kSkipAll = kSkipFixed | kSkipUpdate | kSkipLate;
 
@@ -86,7 +85,6 @@ class Component : public Object {
   uint64_t startFrame_ = 0;     // first frame whose start phase may run Start
   size_t sceneIndex_ = SIZE_MAX;
   size_t tickIndex_ = SIZE_MAX;  // in the scene's ticking list
-  std::vector<uint32_t> routines_;  // scheduler record ids owned by this component
 };
 
 }  // namespace qorm

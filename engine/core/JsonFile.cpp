@@ -2,124 +2,188 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace qorm {
 
-bool LoadJsonFile(const std::string& path, nlohmann::json& out, std::string& error) {
+namespace {
+using nlohmann::json;
+
+// Builds the document while knowing where it is, so a value the parser refuses (a number past a
+// double's range) or one this reader refuses (a repeated key, nesting too deep) is named by its path.
+class PlacedBuilder final : public nlohmann::json_sax<json> {
+ public:
+  PlacedBuilder(json& root, int maxDepth) : root_(root), maxDepth_(maxDepth) {}
+
+  bool null() override { return Add(json(nullptr)); }
+  bool boolean(bool v) override { return Add(json(v)); }
+  bool number_integer(number_integer_t v) override { return Add(json(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return Add(json(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return Add(json(v)); }
+  bool string(string_t& v) override { return Add(json(std::move(v))); }
+  bool binary(binary_t&) override { return Refuse("binary values are not JSON text"); }
+  bool start_object(std::size_t) override { return Open(json::object()); }
+  bool start_array(std::size_t) override { return Open(json::array()); }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+  bool key(string_t& k) override {
+    Frame& f = stack_.back();
+    if (f.value->contains(k)) {
+      f.key = k;
+      return Refuse("appears twice in the same object");
+    }
+    f.key = std::move(k);
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& ex) override {
+    if (!fault_.empty()) return false;
+    // The parser stands just past what it refused: point at the number, or at the last character read.
+    errorByte_ = position > 0 ? position - 1 : 0;
+    if (ex.id == 406) {  // out_of_range: the number does not fit a double
+      errorByte_ = position >= token.size() ? position - token.size() : 0;
+      faultAtPath_ = true;
+      fault_ = "the number is too large to read";
+      return false;
+    }
+    // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error while parsing
+    // value - invalid literal; last read: 'x'" -> the part after the position.
+    std::string what = ex.what();
+    const size_t col = what.find("column ");
+    const size_t colon = col == std::string::npos ? std::string::npos : what.find(": ", col);
+    if (colon != std::string::npos) what = what.substr(colon + 2);
+    const size_t dash = what.find(" - ");
+    if (what.rfind("syntax error", 0) == 0 && dash != std::string::npos) what = what.substr(dash + 3);
+    fault_ = "not valid JSON: " + what;
+    return false;
+  }
+
+  // Where the fault lies as a JSON path; empty before the first value.
+  std::string Place() const {
+    std::string p;
+    for (size_t i = 0; i < stack_.size(); ++i) {
+      const Frame& f = stack_[i];
+      // An open array holds the entry being read as its last; the innermost one is about to get it.
+      const size_t inner = i + 1 == stack_.size() ? 0 : 1;
+      p = f.value->is_object() ? JsonReader::Path(p, f.key) : JsonReader::Path(p, f.value->size() - inner);
+    }
+    return p;
+  }
+  bool faultAtPath() const { return faultAtPath_; }
+  const std::string& fault() const { return fault_; }
+  size_t errorByte() const { return errorByte_; }
+
+ private:
+  struct Frame {
+    json* value;
+    std::string key;
+  };
+  bool Refuse(const std::string& what) {
+    faultAtPath_ = true;
+    fault_ = what;
+    return false;
+  }
+  json* Slot() {
+    if (stack_.empty()) return &root_;
+    Frame& f = stack_.back();
+    if (f.value->is_array()) {
+      f.value->push_back(nullptr);
+      return &f.value->back();
+    }
+    return &(*f.value)[f.key];
+  }
+  bool Add(json&& v) {
+    *Slot() = std::move(v);
+    return true;
+  }
+  bool Open(json&& v) {
+    if (static_cast<int>(stack_.size()) >= maxDepth_)
+      return Refuse("nested deeper than " + std::to_string(maxDepth_) + " levels");
+    json* slot = Slot();
+    *slot = std::move(v);
+    stack_.push_back({slot, {}});
+    return true;
+  }
+  bool Close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  json& root_;
+  int maxDepth_;
+  std::vector<Frame> stack_;
+  std::string fault_;
+  bool faultAtPath_ = false;
+  size_t errorByte_ = 0;
+};
+
+std::string LineAndColumn(const std::string& text, size_t byte) {
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+}  // namespace
+
+bool ParseJsonText(const std::string& text, const std::string& source, json& out, std::string& error,
+                   const JsonFileLimits& limits) {
+  if (text.size() > limits.maxBytes) {
+    error = source + ": top level: too large (" + std::to_string(text.size()) + " bytes, at most " +
+            std::to_string(limits.maxBytes) + ")";
+    return false;
+  }
+  json doc;
+  PlacedBuilder builder(doc, limits.maxDepth);
+  bool ok = false;
+  try {
+    ok = json::sax_parse(text, &builder, json::input_format_t::json, true, false);
+  } catch (const std::exception& e) {
+    // The parser reports through the builder; this only guards against a library change.
+    error = source + ": top level: cannot be read (" + e.what() + ")";
+    return false;
+  }
+  if (!ok) {
+    std::string place = builder.faultAtPath() ? builder.Place() : LineAndColumn(text, builder.errorByte());
+    if (place.empty()) place = "top level";
+    // A number too large: name it by its place and also by its line, since its own path may be long.
+    if (builder.faultAtPath() && builder.fault() == "the number is too large to read")
+      place += " (" + LineAndColumn(text, builder.errorByte()) + ")";
+    error = source + ": " + place + ": " + (builder.fault().empty() ? "not valid JSON" : builder.fault());
+    return false;
+  }
+  out = std::move(doc);
+  return true;
+}
+
+bool LoadJsonFile(const std::string& path, json& out, std::string& error, const JsonFileLimits& limits) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = path + ": cannot open the file";
+    error = path + ": top level: cannot open the file";
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = nlohmann::json::parse(ss.str(), nullptr, false);
-  if (out.is_discarded()) {
-    // Parse again with exceptions to learn where it broke.
-    try {
-      nlohmann::json probe = nlohmann::json::parse(ss.str());
-      (void)probe;
-    } catch (const nlohmann::json::parse_error& e) {
-      error = path + ": not valid JSON (byte " + std::to_string(e.byte) + ")";
-      return false;
-    }
-    error = path + ": not valid JSON";
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size < 0) {
+    error = path + ": top level: cannot read the file";
     return false;
   }
-  return true;
-}
-
-void JsonReader::Fail(const std::string& where, const std::string& what) {
-  if (error_.empty()) error_ = file_ + ": " + where + ": " + what;
-}
-
-float JsonReader::Float(const nlohmann::json& o, const char* key, const std::string& where, float fallback) {
-  return Float(o, key, where, fallback, false);
-}
-
-float JsonReader::Float(const nlohmann::json& o, const char* key, const std::string& where, float fallback,
-                        bool required) {
-  auto it = o.find(key);
-  if (it == o.end()) {
-    if (required) Fail(where, std::string("'") + key + "' is missing");
-    return fallback;
-  }
-  if (!it->is_number()) {
-    Fail(where, std::string("'") + key + "' must be a number");
-    return fallback;
-  }
-  return it->get<float>();
-}
-
-int JsonReader::Int(const nlohmann::json& o, const char* key, const std::string& where, int fallback, bool required) {
-  auto it = o.find(key);
-  if (it == o.end()) {
-    if (required) Fail(where, std::string("'") + key + "' is missing");
-    return fallback;
-  }
-  if (!it->is_number_integer()) {
-    Fail(where, std::string("'") + key + "' must be a whole number");
-    return fallback;
-  }
-  return it->get<int>();
-}
-
-bool JsonReader::Bool(const nlohmann::json& o, const char* key, const std::string& where, bool fallback,
-                      bool required) {
-  auto it = o.find(key);
-  if (it == o.end()) {
-    if (required) Fail(where, std::string("'") + key + "' is missing");
-    return fallback;
-  }
-  if (!it->is_boolean()) {
-    Fail(where, std::string("'") + key + "' must be true or false");
-    return fallback;
-  }
-  return it->get<bool>();
-}
-
-std::string JsonReader::String(const nlohmann::json& o, const char* key, const std::string& where,
-                               const std::string& fallback, bool required) {
-  auto it = o.find(key);
-  if (it == o.end()) {
-    if (required) Fail(where, std::string("'") + key + "' is missing");
-    return fallback;
-  }
-  if (!it->is_string()) {
-    Fail(where, std::string("'") + key + "' must be a string");
-    return fallback;
-  }
-  return it->get<std::string>();
-}
-
-bool JsonReader::Vec(const nlohmann::json& o, const char* key, const std::string& where, float* out, int n,
-                     bool required) {
-  auto it = o.find(key);
-  if (it == o.end()) {
-    if (required) Fail(where, std::string("'") + key + "' is missing");
+  if (static_cast<uint64_t>(size) > limits.maxBytes) {
+    error = path + ": top level: too large (" + std::to_string(size) + " bytes, at most " +
+            std::to_string(limits.maxBytes) + ")";
     return false;
   }
-  if (!it->is_array() || static_cast<int>(it->size()) != n) {
-    Fail(where, std::string("'") + key + "' must be an array of " + std::to_string(n) + " numbers");
+  std::string text(static_cast<size_t>(size), '\0');
+  if (size > 0 && !in.read(text.data(), size)) {
+    error = path + ": top level: cannot read the file";
     return false;
   }
-  for (int i = 0; i < n; ++i) {
-    if (!(*it)[static_cast<size_t>(i)].is_number()) {
-      Fail(where, std::string("'") + key + "' must hold numbers only");
-      return false;
-    }
-    out[i] = (*it)[static_cast<size_t>(i)].get<float>();
-  }
-  return true;
-}
-
-const nlohmann::json* JsonReader::Array(const nlohmann::json& o, const char* key, const std::string& where) {
-  auto it = o.find(key);
-  if (it == o.end() || !it->is_array()) {
-    Fail(where, std::string("'") + key + "' must be an array");
-    return nullptr;
-  }
-  return &*it;
+  return ParseJsonText(text, path, out, error, limits);
 }
 
 }  // namespace qorm

@@ -1,35 +1,27 @@
 #pragma once
-// Reading JSON content files with messages that name the file and what is wrong.
+// Reading JSON content files with messages that name the file, the place and what is wrong.
+#include <cstddef>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonRead.h"
+
 namespace qorm {
 
-// Parses `path` into `out`. On failure returns false and sets `error` to "<path>: <what>".
-bool LoadJsonFile(const std::string& path, nlohmann::json& out, std::string& error);
-
-// Typed field access that reports "<file>: <where>: <what>" instead of throwing.
-class JsonReader {
- public:
-  JsonReader(std::string file) : file_(std::move(file)) {}
-  bool ok() const { return error_.empty(); }
-  const std::string& error() const { return error_; }
-  void Fail(const std::string& where, const std::string& what);
-
-  // Required fields: a missing or mistyped value records an error and returns the fallback.
-  float Float(const nlohmann::json& obj, const char* key, const std::string& where, float fallback = 0);
-  float Float(const nlohmann::json& obj, const char* key, const std::string& where, float fallback, bool required);
-  int Int(const nlohmann::json& obj, const char* key, const std::string& where, int fallback, bool required = false);
-  bool Bool(const nlohmann::json& obj, const char* key, const std::string& where, bool fallback, bool required = false);
-  std::string String(const nlohmann::json& obj, const char* key, const std::string& where,
-                     const std::string& fallback = "", bool required = true);
-  bool Vec(const nlohmann::json& obj, const char* key, const std::string& where, float* out, int n, bool required);
-  const nlohmann::json* Array(const nlohmann::json& obj, const char* key, const std::string& where);
-
- private:
-  std::string file_;
-  std::string error_;
+// What a JSON file may cost before it is refused: content is open data that players edit.
+struct JsonFileLimits {
+  size_t maxBytes = 16u << 20;  // larger than any real map or armoury by far
+  int maxDepth = 64;            // nesting of arrays and objects
 };
+
+// Parses `path` into `out`. On failure returns false and sets `error` to "<path>: <place>: <fault>",
+// the place being a line and column for broken syntax and a JSON path (blocks[3].position[0]) for a
+// number that does not fit a double, a repeated key or nesting too deep. Never throws.
+bool LoadJsonFile(const std::string& path, nlohmann::json& out, std::string& error,
+                  const JsonFileLimits& limits = {});
+// The same for text already in memory; `source` names it in messages.
+bool ParseJsonText(const std::string& text, const std::string& source, nlohmann::json& out, std::string& error,
+                   const JsonFileLimits& limits = {});
 
 }  // namespace qorm

@@ -236,7 +236,7 @@ void Flammable::EnsureEffects() {
   FireSystem* s = system_.Get();
   if (soundVolume > 0.0f && s && s->TakeCrackleSlot()) {
     auto* audio = fx->AddComponent<AudioSource>();
-    audio->clip = ProceduralSounds::Get("fire_crackle");
+    audio->clip = FireSettings::CrackleClip();
     audio->loop = true;
     audio->spatialBlend = 1.0f;
     audio->minDistance = 2.0f;

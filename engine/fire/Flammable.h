@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -43,6 +44,8 @@ namespace qorm {
 class BoxCollider;
 class GameObject;
 class Material;
+class Texture;
+class AudioClip;
 class FireSystem;
 class ParticleSystem;
 class AudioSource;
@@ -56,6 +59,15 @@ struct FireSettings {
   static std::shared_ptr<Material> burntWoodMaterial;
   // burntWoodMaterial, built from the procedural "burnt" look when first asked.
   static std::shared_ptr<Material> BurntWoodMaterial();
+  // The fire's own textures, made in code: "burning", "burning_glow" (the ember mask) and
+  // "burnt"; cached, null for any other name.
+  static std::shared_ptr<Texture> LookTexture(const std::string& name);
+  // A fresh material for "burning" (glowing embers) or "burnt" (charred); null for any other name.
+  static std::shared_ptr<Material> NewLook(const std::string& name);
+  // The crackle and roar loop of a fire (4 s, mono, 44.1 kHz), made in code: its samples, and
+  // the clip every fire shares (made on first use).
+  static std::vector<float> CrackleSamples();
+  static std::shared_ptr<AudioClip> CrackleClip();
 };
 
 class Flammable final : public Component {

@@ -300,8 +300,14 @@ void Input::SetCursorVisible(bool visible) {
 }
 bool Input::cursorVisible() { return D().cursorVisible; }
 
-void Input::SetScreenSize(int width, int height) { D().screen = {std::max(width, 0), std::max(height, 0)}; }
+void Input::SetScreenSize(int width, int height, int pointWidth, int pointHeight) {
+  Devices& d = D();
+  d.screen = {std::max(width, 0), std::max(height, 0)};
+  d.pixelsPerPoint = {pointWidth > 0 && width > 0 ? static_cast<float>(width) / static_cast<float>(pointWidth) : 1.f,
+                      pointHeight > 0 && height > 0 ? static_cast<float>(height) / static_cast<float>(pointHeight) : 1.f};
+}
 glm::ivec2 Input::screenSize() { return D().screen; }
+glm::vec2 Input::pixelsPerPoint() { return D().pixelsPerPoint; }
 
 void Input::InjectKey(Key key, bool down) {
   DeviceEvent e;
@@ -370,7 +376,9 @@ void Input::ResetState() {
   Devices& d = D();
   std::vector<void*> controllers = std::move(d.controllers);
   const glm::ivec2 screen = d.screen;
+  const glm::vec2 ppp = d.pixelsPerPoint;
   d = Devices{};
+  d.pixelsPerPoint = ppp;
   d.controllers = std::move(controllers);  // still open; InputSystem owns them
   d.screen = screen;
 }

@@ -101,10 +101,13 @@ class Input {
   // Asks the application to end after this frame, as closing the window does.
   static void RequestQuit();
 
-  // Window size in pixels, used to turn normalised finger coordinates into pixels.
-  // The platform sets it on creation and resize.
-  static void SetScreenSize(int width, int height);
+  // Screen (drawable) size in pixels, used to turn normalised finger coordinates into pixels.
+  // The app sets it on creation and on every resize. Where the window's size in points differs
+  // from its drawable size (HiDPI), pass the point size too: mouse positions and deltas, which
+  // the platform gives in points, are then scaled to pixels, the unit the UI and camera use.
+  static void SetScreenSize(int width, int height, int pointWidth = 0, int pointHeight = 0);
   static glm::ivec2 screenSize();
+  static glm::vec2 pixelsPerPoint();
 
   // Synthetic events, processed at the next BeginFrame.
   static void InjectKey(Key key, bool down);

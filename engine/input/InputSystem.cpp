@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -157,8 +159,9 @@ bool Translate(const SDL_Event& ev, DeviceEvent& out) {
     case SDL_MOUSEMOTION:
       if (ev.motion.which == SDL_TOUCH_MOUSEID) return false;  // fingers are touches, not a mouse
       out.type = DeviceEvent::MouseMove;
-      out.pos = {static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)};
-      out.delta = {static_cast<float>(ev.motion.xrel), static_cast<float>(ev.motion.yrel)};
+      // SDL speaks window points; the UI and the camera speak drawable pixels.
+      out.pos = glm::vec2(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)) * D().pixelsPerPoint;
+      out.delta = glm::vec2(static_cast<float>(ev.motion.xrel), static_cast<float>(ev.motion.yrel)) * D().pixelsPerPoint;
       out.hasDelta = true;
       return true;
     case SDL_MOUSEBUTTONDOWN:
@@ -204,6 +207,22 @@ bool Translate(const SDL_Event& ev, DeviceEvent& out) {
     default: return false;
   }
 }
+
+SDL_Scancode ScancodeFromKey(Key key) {
+  static std::array<SDL_Scancode, kKeyCount> table = [] {
+    std::array<SDL_Scancode, kKeyCount> t{};
+    for (int sc = SDL_SCANCODE_UNKNOWN + 1; sc < SDL_NUM_SCANCODES; ++sc) {
+      const int k = static_cast<int>(KeyFromScancode(static_cast<SDL_Scancode>(sc)));
+      if (k > 0 && k < kKeyCount && t[k] == SDL_SCANCODE_UNKNOWN) t[k] = static_cast<SDL_Scancode>(sc);
+    }
+    return t;
+  }();
+  const int k = static_cast<int>(key);
+  return k > 0 && k < kKeyCount ? table[k] : SDL_SCANCODE_UNKNOWN;
+}
+
+// Posted events go through SDL's queue when it runs, so they meet exactly what a device meets.
+bool SdlQueue() { return SDL_WasInit(SDL_INIT_EVENTS) != 0; }
 
 void ApplyAndRoute(const DeviceEvent& e) {
   ChangedControls ch;
@@ -259,6 +278,67 @@ int InputSystem::AddEventListener(Listener fn) {
 void InputSystem::RemoveEventListener(int id) {
   for (ListenerSlot& s : Listeners())
     if (s.id == id) s.fn = nullptr;
+}
+
+Key InputSystem::KeyFromName(const std::string& sdlName) {
+  if (sdlName.empty()) return Key::None;
+  return KeyFromScancode(SDL_GetScancodeFromName(sdlName.c_str()));
+}
+
+std::string InputSystem::KeyName(Key key) {
+  const SDL_Scancode sc = ScancodeFromKey(key);
+  return sc == SDL_SCANCODE_UNKNOWN ? std::string() : std::string(SDL_GetScancodeName(sc));
+}
+
+void InputSystem::PostKey(Key key, bool down) {
+  const SDL_Scancode sc = ScancodeFromKey(key);
+  if (sc == SDL_SCANCODE_UNKNOWN) return;
+  if (!SdlQueue()) return Input::InjectKey(key, down);
+  SDL_Event ev{};
+  ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  ev.key.keysym.scancode = sc;
+  ev.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+  SDL_PushEvent(&ev);
+}
+
+void InputSystem::PostMouseMove(glm::vec2 pixel, glm::vec2 deltaPixels) {
+  if (!SdlQueue()) return Input::InjectMouseMove(pixel, deltaPixels);
+  const glm::vec2 ppp = D().pixelsPerPoint;
+  const glm::vec2 pt = pixel / ppp, rel = deltaPixels / ppp;
+  SDL_Event ev{};
+  ev.type = SDL_MOUSEMOTION;
+  ev.motion.x = static_cast<Sint32>(std::lround(pt.x));
+  ev.motion.y = static_cast<Sint32>(std::lround(pt.y));
+  ev.motion.xrel = static_cast<Sint32>(std::lround(rel.x));
+  ev.motion.yrel = static_cast<Sint32>(std::lround(rel.y));
+  SDL_PushEvent(&ev);
+}
+
+void InputSystem::PostMouseButton(int button, bool down) {
+  static const uint8_t kSdl[kMouseButtonCount] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1,
+                                                  SDL_BUTTON_X2};
+  if (button < 0 || button >= kMouseButtonCount) return;
+  if (!SdlQueue()) return Input::InjectMouseButton(button, down);
+  const glm::vec2 pt = Input::mousePosition() / D().pixelsPerPoint;
+  SDL_Event ev{};
+  ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  ev.button.button = kSdl[button];
+  ev.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  ev.button.clicks = 1;
+  ev.button.x = static_cast<Sint32>(std::lround(pt.x));
+  ev.button.y = static_cast<Sint32>(std::lround(pt.y));
+  SDL_PushEvent(&ev);
+}
+
+void InputSystem::PostWindowResize(int width, int height) {
+  if (!SdlQueue() || width <= 0 || height <= 0) return;
+  SDL_Event ev{};
+  ev.type = SDL_WINDOWEVENT;
+  ev.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  ev.window.data1 = width;
+  ev.window.data2 = height;
+  SDL_PushEvent(&ev);
 }
 
 bool InputSystem::quitRequested() { return g_quit; }

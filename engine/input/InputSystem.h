@@ -6,6 +6,7 @@
 //  3. runs the enabled action maps' callbacks for everything that changed, in event order.
 // A quit event (SDL_QUIT) sets quitRequested().
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <SDL_events.h>
@@ -29,6 +30,20 @@ class InputSystem : public FrameSystem {
   using Listener = std::function<void(const SDL_Event&)>;
   static int AddEventListener(Listener fn);
   static void RemoveEventListener(int id);
+
+  // Keys by their SDL names ("Space", "Escape", "F", "1", "Left Shift"); Key::None when unknown.
+  static Key KeyFromName(const std::string& sdlName);
+  static std::string KeyName(Key key);
+
+  // Device events as the platform delivers them (scenario scripts): they are queued as SDL
+  // events, so they take the same road as a real keyboard and mouse (window points to pixels,
+  // "a keyboard exists", action maps and direct queries, the UI's pointer). Positions are screen
+  // pixels, origin top-left. Without SDL's event queue they fall back to Input::Inject*.
+  static void PostKey(Key key, bool down);
+  static void PostMouseMove(glm::vec2 pixel, glm::vec2 deltaPixels = {0, 0});
+  static void PostMouseButton(int button, bool down);
+  // A window resize as SDL reports it (size in points), for runs without a window.
+  static void PostWindowResize(int width, int height);
 
   static bool quitRequested();
   static void ClearQuitRequest();

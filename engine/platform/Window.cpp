@@ -15,6 +15,8 @@
 namespace qorm {
 
 namespace {
+Window* g_current = nullptr;
+
 bool Fail(std::string* error, std::string text) {
   Log::Error("Window: ", text);
   if (error) *error = std::move(text);
@@ -77,17 +79,26 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   w->context_ = context;
   w->gles_ = es;
   SDL_GL_GetDrawableSize(sdlWindow, &w->width_, &w->height_);
+  SDL_GetWindowSize(sdlWindow, &w->pointW_, &w->pointH_);
   if (w->width_ <= 0 || w->height_ <= 0) {
     w->width_ = options.width;
     w->height_ = options.height;
   }
+  if (w->pointW_ <= 0 || w->pointH_ <= 0) {
+    w->pointW_ = w->width_;
+    w->pointH_ = w->height_;
+  }
+  g_current = w.get();
   gl::OnContextCreated(es);
   Log::Info("Window: ", w->width_, "x", w->height_, " ", reinterpret_cast<const char*>(glGetString(GL_VERSION)), " (",
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ")");
   return w;
 }
 
+Window* Window::Current() { return g_current; }
+
 Window::~Window() {
+  if (g_current == this) g_current = nullptr;
   gl::OnContextDestroyed();
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
@@ -103,6 +114,12 @@ void Window::HandleResize(int w, int h) {
   SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &dw, &dh);
   width_ = dw > 0 ? dw : w;
   height_ = dh > 0 ? dh : h;
+  pointW_ = w > 0 ? w : width_;
+  pointH_ = h > 0 ? h : height_;
+}
+
+void Window::RequestSize(int w, int h) {
+  if (w > 0 && h > 0) SDL_SetWindowSize(static_cast<SDL_Window*>(window_), w, h);
 }
 
 bool Window::SaveScreenshot(const std::string& path) {

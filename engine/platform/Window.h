@@ -20,17 +20,25 @@ class Window {
  public:
   // nullptr and a one-line reason in *error (and the log) when the window or context fails.
   static std::unique_ptr<Window> Create(const WindowOptions& options, std::string* error);
+  // The open window (the game has one), or null: headless runs and tests without a window.
+  static Window* Current();
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
   int width() const { return width_; }    // drawable size in pixels
   int height() const { return height_; }
+  // The window's size in points, the unit of SDL's mouse coordinates; on HiDPI displays the
+  // drawable has more pixels than the window has points.
+  int pointWidth() const { return pointW_; }
+  int pointHeight() const { return pointH_; }
   void Swap();
   // PNG of the current back buffer (rows flipped upright). False and a log line on failure.
   bool SaveScreenshot(const std::string& path);
-  // Called by the event pump on a resize; re-reads the drawable size.
+  // Called by the app when SDL reports a new size (w, h in points); re-reads the drawable size.
   void HandleResize(int w, int h);
+  // Asks the platform for a new size in points; the resize arrives as a window event.
+  void RequestSize(int w, int h);
   bool isGles() const { return gles_; }
   void MakeCurrent();
 
@@ -43,6 +51,7 @@ class Window {
   void* window_ = nullptr;   // SDL_Window*
   void* context_ = nullptr;  // SDL_GLContext
   int width_ = 0, height_ = 0;
+  int pointW_ = 0, pointH_ = 0;
   bool gles_ = false;
 };
 

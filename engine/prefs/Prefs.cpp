@@ -384,6 +384,15 @@ void PrefsStore::SetString(std::string_view key, std::string_view value) {
 
 bool PrefsStore::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 
+std::vector<std::pair<std::string, PrefsStore::StoredValue>> PrefsStore::Entries() const {
+  std::vector<std::pair<std::string, StoredValue>> out;
+  out.reserve(liveCount_);
+  for (const auto& [key, e] : map_)
+    if (e.live) out.emplace_back(key, e.value);
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return out;
+}
+
 void PrefsStore::DeleteKey(std::string_view key) {
   auto it = map_.find(key);
   if (it == map_.end() || !it->second.live) return;

@@ -61,6 +61,9 @@ class PrefsStore {
   void SetFloat(std::string_view key, float value);
   void SetString(std::string_view key, std::string_view value);
   bool HasKey(std::string_view key) const;
+  // Every stored key with its typed value, sorted by key (reports, debugging).
+  using StoredValue = std::variant<int32_t, float, std::string>;
+  std::vector<std::pair<std::string, StoredValue>> Entries() const;
   void DeleteKey(std::string_view key);
   void DeleteAll();
 

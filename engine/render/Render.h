@@ -5,5 +5,5 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
-#include "engine/render/ProceduralTextures.h"
+#include "engine/render/TextureSynth.h"
 #include "engine/render/RenderSystem.h"

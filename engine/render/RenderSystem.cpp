@@ -21,7 +21,6 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
-#include "engine/render/ProceduralTextures.h"
 #include "engine/render/detail/Shaders.h"
 
 namespace qorm {
@@ -998,16 +997,6 @@ RenderStats Renderer::stats() {
 RenderSettings& Renderer::settings() {
   RenderSystem* rs = RenderSystem::Current();
   return rs ? rs->settings() : DefaultSettings();
-}
-
-GameObject* CreateGround(Scene& scene, float size, std::shared_ptr<Material> material) {
-  GameObject* go = scene.CreateObject("Ground");
-  // Ground texture repeats every 4 units: its grid lines then land on whole metres.
-  auto mesh = Mesh::Plane({size, size}, glm::vec2(size / 4.0f));
-  if (!material) material = ProceduralMaterial("ground");
-  auto* r = go->AddComponent<MeshRenderer>(mesh, material);
-  r->castShadows = false;
-  return go;
 }
 
 }  // namespace qorm

@@ -90,7 +90,7 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
   r.owner = owner;
   h.promise().record = id;
   RoutineHandle handle{id, r.generation};
-  if (owner) owner->routines_.push_back(id);
+  if (owner) byOwner_[owner].push_back(id);
   r.waiting = h;
   Resume(id);
   return handle;
@@ -131,8 +131,12 @@ void RoutineScheduler::Resume(uint32_t id) {
 void RoutineScheduler::DetachFromOwner(uint32_t id) {
   Record& r = records_[id];
   if (!r.owner) return;
-  auto& v = r.owner->routines_;
-  v.erase(std::remove(v.begin(), v.end(), id), v.end());
+  auto it = byOwner_.find(r.owner);
+  if (it != byOwner_.end()) {
+    auto& v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), id), v.end());
+    if (v.empty()) byOwner_.erase(it);
+  }
   r.owner = nullptr;
 }
 
@@ -160,8 +164,12 @@ void RoutineScheduler::Stop(RoutineHandle h) {
   Finish(h.id);
 }
 
-void RoutineScheduler::StopAllOf(Component* owner) {
-  std::vector<uint32_t> ids = owner->routines_;
+bool RoutineScheduler::HasRoutines(const Component* owner) const { return byOwner_.count(owner) != 0; }
+
+void RoutineScheduler::StopAllOf(const Component* owner) {
+  auto it = byOwner_.find(owner);
+  if (it == byOwner_.end()) return;
+  std::vector<uint32_t> ids = it->second;
   for (uint32_t id : ids) {
     if (!records_[id].used) continue;
     Stop({id, records_[id].generation});

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace qorm {
@@ -117,7 +118,8 @@ class RoutineScheduler {
 
   RoutineHandle Start(Component* owner, Routine routine);
   void Stop(RoutineHandle handle);
-  void StopAllOf(Component* owner);
+  void StopAllOf(const Component* owner);
+  bool HasRoutines(const Component* owner) const;
   bool IsRunning(RoutineHandle handle) const;
   size_t RunningCount() const { return running_; }
 
@@ -161,6 +163,8 @@ class RoutineScheduler {
   size_t running_ = 0;
   uint64_t sequence_ = 0;
   std::vector<uint32_t> frameWaiters_, endWaiters_, fixedWaiters_;
+  // Each owner's running routines (record ids), kept here so components stay routine-agnostic.
+  std::unordered_map<const Component*, std::vector<uint32_t>> byOwner_;
   RoutineScheduler* previous_ = nullptr;
 };
 

@@ -531,6 +531,22 @@ struct PointerState {
   bool hover = true;      // the mouse hovers; touches only exist while touching
 };
 
+// An object with UI components that the last layout reached: active, on an active canvas, not
+// under a hidden container. `onScreen` is false when it lies wholly outside the window or its clip.
+struct UIVisibleObject {
+  GameObject* object = nullptr;
+  UIRect pixels;  // window pixels, origin top-left (yMin is the top edge)
+  bool onScreen = false;
+};
+
+// What a widget is, for reports and scripted runs.
+struct UIWidgetInfo {
+  std::string kind;  // Button, Toggle, Slider, ScrollView, Container, Label, Image, or the component's type
+  std::string text;  // its own label's text, or the first label under a button or toggle
+  bool interactable = false;  // a pointer handler on this object that takes clicks now
+  UIBehaviour* handler = nullptr;  // that handler, or null
+};
+
 class UISystem : public FrameSystem {
  public:
   // Adds the system to the scene (order 110) and hooks drawing after the 3D scene. `window`
@@ -559,6 +575,11 @@ class UISystem : public FrameSystem {
   UIBehaviour* HandlerAt(glm::vec2 pixel) const;
   bool IsPointerOverUI(glm::vec2 pixel) const { return HitTest(pixel) != nullptr; }
   bool IsPointerOverUI() const;  // any current pointer
+  // The mouse is over a widget that would catch it; a locked pointer is over nothing.
+  bool IsMouseOverUI() const;
+
+  // Every object the last layout reached, in draw order (later ones are on top).
+  const std::vector<UIVisibleObject>& visibleObjects() const;
 
   // Builds the draw list for the current layout (the renderer draws it).
   const UIDrawList& BuildDrawList();
@@ -600,6 +621,8 @@ Slider* CreateSlider(GameObject* parent, const std::string& name, float minValue
 // A clipping scroll view with a content object (returned through content) laid out vertically.
 ScrollView* CreateScrollView(GameObject* parent, const std::string& name, GameObject** content = nullptr);
 glm::vec4 Hex(uint32_t rgba);  // 0xRRGGBBAA
+// Kind, text and clickability of a UI object (an object with no UI component gives an empty kind).
+UIWidgetInfo Describe(GameObject* object);
 }  // namespace UI
 
 }  // namespace qorm

@@ -226,6 +226,7 @@ struct UISystem::Impl {
   bool building = false;  // filling the draw list during this walk
   std::vector<Canvas*> canvases;
   std::vector<UIBehaviour*> ubs;  // scratch, per node
+  std::vector<UIVisibleObject> visible;  // objects with UI components reached by the last layout
   bool warnedNoGl = false;
 
   struct Ctx {
@@ -302,6 +303,12 @@ void UISystem::Impl::Walk(GameObject* obj, const UIRect& parentLayout, Ctx ctx) 
     if (u->HandlesPointer()) ctx.handler = u;
     if (u->HandlesDrag()) ctx.dragHandler = u;
     if (dynamic_cast<ScrollView*>(u)) ctx.scroller = u;
+  }
+  if (last > first) {
+    // Top-left pixels, as the pointer sees them.
+    const UIRect clipped = px.Intersect(ctx.clip);
+    visible.push_back({obj, {px.xMin, static_cast<float>(screenH) - px.yMax, px.xMax, static_cast<float>(screenH) - px.yMin},
+                       clipped.width() > 0 && clipped.height() > 0});
   }
   bool hitAdded = false;
   for (size_t i = first; i < last; ++i) {
@@ -392,6 +399,7 @@ void UISystem::Layout() {
   m.screenW = sz.x;
   m.screenH = sz.y;
   m.hits.clear();
+  m.visible.clear();
   m.canvases.clear();
   for (Canvas* c : Canvas::All()) {
     GameObject* o = c->gameObject();
@@ -432,6 +440,8 @@ const UIDrawList& UISystem::BuildDrawList() {
 
 size_t UISystem::lastQuadCount() const { return impl_->list.quadCount(); }
 
+const std::vector<UIVisibleObject>& UISystem::visibleObjects() const { return impl_->visible; }
+
 UIBehaviour* UISystem::HitTest(glm::vec2 pixel) const {
   const glm::vec2 p{pixel.x, static_cast<float>(impl_->screenH) - pixel.y};
   for (auto it = impl_->hits.rbegin(); it != impl_->hits.rend(); ++it)
@@ -452,6 +462,14 @@ bool UISystem::IsPointerOverUI() const {
   return false;
 }
 
+bool UISystem::IsMouseOverUI() const {
+#ifdef QORM_UI_INPUT
+  return !Input::pointerLocked() && HitTest(Input::mousePosition()) != nullptr;
+#else
+  return false;
+#endif
+}
+
 void UISystem::BeginFrame() {
   Impl& m = *impl_;
   HookOverlay();
@@ -461,6 +479,8 @@ void UISystem::BeginFrame() {
     m.pointers = m.override_;
   } else {
 #ifdef QORM_UI_INPUT
+    // A locked pointer aims the camera; wherever it froze, it clicks nothing in the UI.
+    const bool mouseFree = !Input::pointerLocked();
     PointerState mouse;
     mouse.id = -1;
     mouse.position = Input::mousePosition();
@@ -469,7 +489,7 @@ void UISystem::BeginFrame() {
     mouse.released = Input::GetMouseButtonUp(0);
     mouse.scroll = Input::mouseScrollDelta().y;
     const auto& touches = Input::touches();
-    if (touches.empty()) m.pointers.push_back(mouse);
+    if (touches.empty() && mouseFree) m.pointers.push_back(mouse);
     for (const Touch& t : touches) {
       PointerState p;
       p.id = t.fingerId;
@@ -752,6 +772,50 @@ ScrollView* CreateScrollView(GameObject* parent, const std::string& name, GameOb
   sv->content = crt;
   if (contentOut) *contentOut = content;
   return sv;
+}
+
+namespace {
+const TextGraphic* FirstLabel(GameObject* o, int depth) {
+  if (!o || !o->activeSelf()) return nullptr;
+  if (auto* t = o->GetComponent<TextGraphic>(); t && t->enabled()) return t;
+  if (depth <= 0) return nullptr;
+  for (Transform* c : o->transform().children())
+    if (const TextGraphic* t = FirstLabel(c->gameObject(), depth - 1)) return t;
+  return nullptr;
+}
+}  // namespace
+
+UIWidgetInfo Describe(GameObject* o) {
+  UIWidgetInfo info;
+  if (!o) return info;
+  int rank = 0;  // the most telling component names the kind
+  auto take = [&](int r, const std::string& kind) {
+    if (r > rank) {
+      rank = r;
+      info.kind = kind;
+    }
+  };
+  for (auto& c : o->components()) {
+    auto* u = dynamic_cast<UIBehaviour*>(c.get());
+    if (!u || !u->enabled() || u->pendingDestroy()) continue;
+    if (dynamic_cast<LayoutGroup*>(u)) continue;  // arranges others, is not a widget itself
+    if (dynamic_cast<Button*>(u)) take(9, "Button");
+    else if (dynamic_cast<Toggle*>(u)) take(9, "Toggle");
+    else if (dynamic_cast<Slider*>(u)) take(9, "Slider");
+    else if (dynamic_cast<ScrollView*>(u)) take(8, "ScrollView");
+    else if (dynamic_cast<AnimatedContainer*>(u)) take(6, "Container");
+    else if (dynamic_cast<TextGraphic*>(u)) take(5, "Label");
+    else if (dynamic_cast<Image*>(u)) take(4, "Image");
+    else take(7, u->TypeName());  // the game's own widgets (joysticks, hold buttons)
+    if (!info.handler && u->HandlesPointer() && !dynamic_cast<AnimatedContainer*>(u)) info.handler = u;
+  }
+  if (rank == 0) return info;
+  info.interactable = info.handler && info.handler->interactableNow();
+  if (auto* t = o->GetComponent<TextGraphic>(); t && t->enabled())
+    info.text = t->text();
+  else if (info.handler)
+    if (const TextGraphic* l = FirstLabel(o, 3)) info.text = l->text();
+  return info;
 }
 
 }  // namespace UI

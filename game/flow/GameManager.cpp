@@ -10,6 +10,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/core/Scene.h"
 #include "engine/time/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
@@ -21,6 +22,8 @@
 #include "game/player/PlayerController.h"
 #include "game/records/UserLogger.h"
 #include "game/structure/DebriManager.h"
+#include "game/weapons/PlayerShooting.h"
+#include "game/weapons/TimerClock.h"
 #include "game/weapons/Weaponry.h"
 
 namespace qorm {
@@ -53,6 +56,8 @@ float GameManager::GetSpeedThisLevel() const { return SpeedOfLevel(curSpeedState
 
 void GameManager::UpdateTimeSpeed() {
   Time::SetTimeScale(curTimeSpeed);
+  // The slider follows level steps too, so it never shows a speed the game is not at.
+  if (Slider* s = _timeSpeedSlider.Get()) s->SetValueWithoutNotify(curTimeSpeed);
   UpdatePhysicsTime();
   UpdateTimeText();
   if (TextGraphic* l = speedLvlT.Get()) l->SetText(std::to_string(curSpeedState));
@@ -165,6 +170,28 @@ void GameManager::SetGravity(float newGrav) {
 void GameManager::SetGravity_Mechanic(float newGrav) {
   if (Slider* s = _gravSlider.Get()) s->SetValueWithoutNotify(newGrav);
   Physics::SetGravity({0, -newGrav, 0});
+}
+
+void GameManager::EnablePlayerControls() {
+  if (PlayerController* pc = PlayerController::instance) pc->SetEnabled(true);
+  if (PlayerShooting* s = PlayerShooting::instance) s->SetEnabled(true);
+}
+
+void GameManager::DisablePlayerControls() {
+  if (PlayerController* pc = PlayerController::instance) pc->SetEnabled(false);
+  if (PlayerShooting* s = PlayerShooting::instance) s->SetEnabled(false);
+  if (MobileControls* mc = MobileControls::instance) mc->DisableControls();
+}
+
+void GameManager::SwitchTimer() {
+  // The stopwatch lives beside the other weapon managers when it is not on this object.
+  TimerClock* clock = GetComponent<TimerClock>();
+  if (!clock)
+    if (Scene* s = gameObject()->scene()) {
+      auto all = s->FindObjectsOfType<TimerClock>();
+      if (!all.empty()) clock = all.front();
+    }
+  if (clock) clock->SwitchTimer();
 }
 
 void GameManager::ShowShop() { Log::Error("Must show shop"); }

@@ -81,6 +81,12 @@ class GameManager : public Component {
   void SetGravity(float newGrav);
   void SetGravity_Mechanic(float newGrav);
 
+  // Player controls: the camera controller and the shooting component (and the touch controls off).
+  void EnablePlayerControls();
+  void DisablePlayerControls();
+  // The detonation stopwatch on/off (the "SwitchTimer" action, the timer panel's button).
+  void SwitchTimer();
+
   float GetHealthMultiplier() const { return objectHealth; }
   void SetObjectHealth(float newVal) { objectHealth = newVal; }
   void ShowShop();

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/Audio.h"
+#include "game/flow/ProceduralSounds.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameStateEvents.h"
 #include "game/flow/Hud.h"

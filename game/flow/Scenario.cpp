@@ -2,7 +2,11 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/UI.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameWorld.h"
 #include "game/flow/StateReport.h"
@@ -25,13 +29,17 @@ bool IsVec3(const json& v) {
   return true;
 }
 
+// The step's kind: its one key, or "pointer" (which may carry a "button" beside it).
+std::string StepKey(const json& s) { return s.contains("pointer") ? "pointer" : s.begin().key(); }
+
 bool CheckStep(const json& s, std::string& why) {
-  if (!s.is_object() || s.size() != 1) {
+  const bool pointer = s.is_object() && s.contains("pointer");
+  if (!s.is_object() || s.size() != (pointer && s.contains("button") ? 2u : 1u)) {
     why = "a step is an object with exactly one key";
     return false;
   }
-  const std::string key = s.begin().key();
-  const json& v = s.begin().value();
+  const std::string key = StepKey(s);
+  const json& v = s[key];
   if (key == "wait" || key == "wait_real") {
     if (!v.is_number() || v.get<double>() < 0) why = "'" + key + "' takes seconds >= 0";
   } else if (key == "wait_frames") {
@@ -51,6 +59,21 @@ bool CheckStep(const json& s, std::string& why) {
     if (!v.is_object() || !v.contains("weapon") || !v["weapon"].is_string() || !v.contains("from") ||
         !IsVec3(v["from"]) || !v.contains("at") || !(IsVec3(v["at"]) || v["at"] == "block"))
       why = "'fire' takes {\"weapon\": name, \"from\": [x,y,z], \"at\": [x,y,z] or \"block\"}";
+  } else if (key == "resize") {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer() || v[0].get<int>() < 64 ||
+        v[1].get<int>() < 64 || v[0].get<int>() > 8192 || v[1].get<int>() > 8192)
+      why = "'resize' takes a window size [width, height] from 64 to 8192";
+  } else if (key == "click") {
+    if (!v.is_string() || v.get<std::string>().empty()) why = "'click' takes a widget name";
+  } else if (key == "key") {
+    if (!v.is_string() || InputSystem::KeyFromName(v.get<std::string>()) == Key::None)
+      why = "'key' takes a key's SDL name (\"Space\", \"Escape\", \"F\", \"1\")";
+  } else if (key == "pointer") {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() || v[0].get<double>() < 0 ||
+        v[1].get<double>() < 0)
+      why = "'pointer' takes a window point [x, y] in pixels from the top-left";
+    else if (s.contains("button") && s["button"] != "left" && s["button"] != "right")
+      why = "'button' takes \"left\" or \"right\"";
   } else {
     why = "unknown step '" + key + "'";
   }
@@ -128,11 +151,58 @@ bool ScenarioRunner::Fire(const json& f, std::string& why) {
   return true;
 }
 
+bool ScenarioRunner::ClickPoint(const std::string& name, glm::vec2& at, std::string& why) {
+  UISystem* ui = UISystem::Current();
+  if (!ui) {
+    why = "no UI in this build";
+    return false;
+  }
+  ui->Layout();  // the tree as it stands now, not as the frame began
+  std::string names;
+  const UIVisibleObject* found = nullptr;
+  UIWidgetInfo info;
+  bool disabled = false;
+  const auto& visible = ui->visibleObjects();
+  for (auto it = visible.rbegin(); it != visible.rend(); ++it) {  // topmost first
+    if (!it->onScreen) continue;
+    const UIWidgetInfo w = UI::Describe(it->object);
+    if (w.kind.empty() || it->object->name != name || found) continue;
+    if (w.interactable) {
+      found = &*it;
+      info = w;
+    } else {
+      disabled = disabled || w.handler;
+    }
+  }
+  if (!found) {
+    for (const UIVisibleObject& v : visible)
+      if (v.onScreen && !UI::Describe(v.object).kind.empty()) names += (names.empty() ? "" : ", ") + v.object->name;
+    why = disabled ? "widget '" + name + "' is disabled"
+                   : "no visible, clickable widget named '" + name + "'; visible widgets: " + names;
+    return false;
+  }
+  if (Input::pointerLocked()) {
+    why = "the pointer is locked, so nothing on screen takes a click";
+    return false;
+  }
+  const glm::ivec2 screen = ui->screenSize();
+  const UIRect r = found->pixels.Intersect({0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y)});
+  at = r.center();
+  UIBehaviour* h = ui->HandlerAt(at);
+  if (h != info.handler) {
+    UIBehaviour* top = ui->HitTest(at);
+    why = "widget '" + name + "' is covered at its centre by '" +
+          (top && top->gameObject() ? top->gameObject()->name : std::string("?")) + "'";
+    return false;
+  }
+  return true;
+}
+
 Routine ScenarioRunner::Run() {
   for (size_t i = 0; i < script.steps.size(); ++i) {
     const json& s = script.steps[i];
-    const std::string key = s.begin().key();
-    const json& v = s.begin().value();
+    const std::string key = StepKey(s);
+    const json& v = s[key];
     std::string why;
     if (key == "wait") {
       co_await WaitSeconds(v.get<float>());
@@ -160,6 +230,42 @@ Routine ScenarioRunner::Run() {
       if (!hooks.timer || !hooks.timer(v.get<std::string>())) why = "no detonation timer in this build";
     } else if (key == "fire") {
       Fire(v, why);
+    } else if (key == "click") {
+      glm::vec2 at(0);
+      if (ClickPoint(v.get<std::string>(), at, why)) {
+        InputSystem::PostMouseMove(at, at - Input::mousePosition());
+        InputSystem::PostMouseButton(kMouseLeft, true);
+        co_await NextFrame();
+        InputSystem::PostMouseButton(kMouseLeft, false);
+        co_await NextFrame();
+      }
+    } else if (key == "resize") {
+      // The window's own resize when there is one, otherwise the event a window would send.
+      if (Window* w = Window::Current())
+        w->RequestSize(v[0].get<int>(), v[1].get<int>());
+      else
+        InputSystem::PostWindowResize(v[0].get<int>(), v[1].get<int>());
+      co_await NextFrame();
+    } else if (key == "key") {
+      const Key k = InputSystem::KeyFromName(v.get<std::string>());
+      InputSystem::PostKey(k, true);
+      co_await NextFrame();
+      InputSystem::PostKey(k, false);
+      co_await NextFrame();
+    } else if (key == "pointer") {
+      const glm::vec2 at(v[0].get<float>(), v[1].get<float>());
+      const glm::ivec2 screen = UISystem::Current() ? UISystem::Current()->screenSize() : Input::screenSize();
+      if (at.x >= static_cast<float>(screen.x) || at.y >= static_cast<float>(screen.y)) {
+        why = "the point is outside the " + std::to_string(screen.x) + "x" + std::to_string(screen.y) + " window";
+      } else {
+        const int button = s.value("button", "left") == "right" ? kMouseRight : kMouseLeft;
+        // A locked pointer does not travel: it neither turns the camera nor leaves the aim.
+        InputSystem::PostMouseMove(at, Input::pointerLocked() ? glm::vec2(0) : at - Input::mousePosition());
+        InputSystem::PostMouseButton(button, true);
+        co_await NextFrame();
+        InputSystem::PostMouseButton(button, false);
+        co_await NextFrame();
+      }
     }
     ++stepsRun;
     if (!why.empty()) {

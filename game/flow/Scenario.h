@@ -4,12 +4,30 @@
 //     {"wait": 2}, {"wait_real": 0.5}, {"wait_frames": 10},
 //     {"fire": {"weapon": "Missile", "from": [0, 8, -20], "at": [0, 2, 5] | "block"}},
 //     {"select": "Bomb"}, {"time_speed_level": 3}, {"freeze": true},
-//     {"timer": "increase" | "reduce" | "start"}, {"snapshot": "after"} ]}
+//     {"timer": "increase" | "reduce" | "start"}, {"snapshot": "after"},
+//     {"click": "NextPackID(true)"}, {"key": "Escape"}, {"pointer": [640, 360], "button": "right"},
+//     {"resize": [1080, 2400]} ]}
 // Every step is checked before the run starts; a bad one stops it with a message naming it.
+//
+// Input steps take the road a player's devices take (SDL events, then the action maps, direct
+// key queries and the UI's pointer), never the handlers themselves:
+//  - click: moves the mouse to the centre of the visible, enabled widget with that object name
+//    (the topmost when several share it), presses, and releases a frame later. A widget that is
+//    not on screen, disabled, covered by another or behind a locked pointer stops the run with a
+//    message naming the step and listing the visible widgets.
+//  - key: presses a key by its SDL name ("Space", "Escape", "F", "1", "Left Shift") and releases
+//    it a frame later.
+//  - pointer: clicks "left" (the default) or "right" at a window point, pixels from the top-left,
+//    through the aiming path. A locked pointer is moved there without turning the camera, and
+//    the UI ignores it.
+//  - resize: resizes the window (in points), or sends the resize event a window would send
+//    when there is none; the next step, one frame later, sees the new size everywhere.
+// Each input step takes two frames; the next step sees what the press and release did.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Component.h"
@@ -54,6 +72,8 @@ class ScenarioRunner : public Component {
  private:
   Routine Run();
   bool Fire(const nlohmann::json& f, std::string& why);
+  // The window pixel a click on the named widget lands on; false with why when it cannot.
+  bool ClickPoint(const std::string& name, glm::vec2& at, std::string& why);
 };
 
 }  // namespace qorm

@@ -1,12 +1,18 @@
 #include "game/flow/StateReport.h"
 
+#include <cmath>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/fire/Flammable.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/FixedJoint.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/time/Time.h"
 #include "engine/ui/UI.h"
 #include "game/flow/GameManager.h"
@@ -16,13 +22,18 @@
 
 namespace qorm {
 
-nlohmann::json StateReport(const GameWorld& w) {
-  nlohmann::json j;
+namespace {
+using nlohmann::json;
+
+void ReportClock(const GameWorld&, json& j) {
   j["frames"] = Time::frameCount();
   j["game_time"] = Time::time();
   j["physics_steps"] = Time::fixedStepCount();
   j["time_scale"] = Time::timeScale();
   j["fixed_delta_time"] = Time::fixedDeltaTime();
+}
+
+void ReportStructure(const GameWorld& w, json& j) {
   DebriManager* dm = w.debriManager;
   if (dm) {
     int standing = 0, simulated = 0, frozen = 0;
@@ -56,6 +67,9 @@ nlohmann::json StateReport(const GameWorld& w) {
     }
     j["labels"] = labels;
   }
+}
+
+void ReportBodies(const GameWorld&, json& j) {
   Scene* scene = Scene::Current();
   int joints = 0, burning = 0;
   if (scene) {
@@ -64,11 +78,85 @@ nlohmann::json StateReport(const GameWorld& w) {
   }
   j["joints"] = joints;
   j["burning_bodies"] = burning;
+}
+
+void ReportTimeControl(const GameWorld& w, json& j) {
   if (GameManager* gm = w.gameManager) {
     j["speed_level"] = gm->curSpeedState;
     j["time_frozen"] = gm->timeFreeze;
     j["interpolate"] = GameManager::Interpolate;
   }
+}
+
+// What is on screen: the visible containers and every visible widget, as a player sees them.
+void ReportScreen(const GameWorld&, json& j) {
+  json screen = json::array(), canvases = json::array(), widgets = json::array();
+  if (UISystem* ui = UISystem::Current()) {
+    ui->Layout();  // handlers may have changed the tree since the frame's layout
+    for (const UIVisibleObject& v : ui->visibleObjects()) {
+      if (!v.onScreen) continue;
+      GameObject* o = v.object;
+      if (auto* c = o->GetComponent<AnimatedContainer>(); c && (c->isVisible() || c->isShowing()))
+        screen.push_back(o->name);
+      const UIWidgetInfo info = UI::Describe(o);
+      if (info.kind.empty()) continue;
+      const UIRect& r = v.pixels;  // window pixels from the top-left: x, y, width, height
+      json w = {{"name", o->name},
+                {"kind", info.kind},
+                {"text", info.text},
+                {"rect", {std::lround(r.xMin), std::lround(r.yMin), std::lround(r.width()), std::lround(r.height())}}};
+      if (info.handler) w["enabled"] = info.interactable;
+      if (auto* t = o->GetComponent<Toggle>()) w["on"] = t->isOn();
+      if (auto* s = o->GetComponent<Slider>()) w["value"] = s->value();
+      widgets.push_back(std::move(w));
+    }
+    for (Canvas* c : Canvas::All())
+      if (GameObject* o = c->gameObject(); o && !o->isPrefab() && o->activeInHierarchy() && c->enabled())
+        canvases.push_back(o->name);
+    const glm::ivec2 size = ui->screenSize();
+    j["screen_size"] = {size.x, size.y};
+  }
+  // What each part that maps pixels believes the screen to be (they must agree after a resize).
+  json sizes = json::object();
+  const glm::ivec2 input = Input::screenSize();
+  sizes["input"] = {input.x, input.y};
+  sizes["camera"] = {Camera::screenWidth(), Camera::screenHeight()};
+  if (Window* win = Window::Current()) {
+    sizes["window"] = {win->width(), win->height()};
+    sizes["window_points"] = {win->pointWidth(), win->pointHeight()};
+  }
+  j["screen_sizes"] = std::move(sizes);
+  j["pointer_locked"] = Input::pointerLocked();
+  j["screen"] = std::move(screen);
+  j["canvases"] = std::move(canvases);
+  j["widgets"] = std::move(widgets);
+}
+
+void ReportPrefs(const GameWorld&, json& j) {
+  json prefs = json::object();
+  for (const auto& [key, value] : Prefs::Current()->Entries())
+    std::visit([&, &key = key](const auto& v) { prefs[key] = v; }, value);
+  j["prefs"] = std::move(prefs);
+}
+
+// The report's sections, in order. Each writes its own keys into the report.
+struct Section {
+  const char* name;
+  void (*fill)(const GameWorld&, json&);
+};
+constexpr Section kSections[] = {
+    {"clock", ReportClock},
+    {"structure", ReportStructure},
+    {"bodies", ReportBodies},
+    {"time control", ReportTimeControl},
+    {"screen", ReportScreen},
+    {"prefs", ReportPrefs},
+};
+}  // namespace
+
+nlohmann::json StateReport(const GameWorld& w) {
+  json j = json::object();
+  for (const Section& s : kSections) s.fill(w, j);
   return j;
 }
 

@@ -8,7 +8,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/ProceduralTextures.h"
+#include "game/structure/ProceduralTextures.h"
 #include "engine/render/RenderSystem.h"
 #include "game/flow/GameManager.h"
 #include "game/maps/TerrainPresetData.h"
@@ -68,13 +68,17 @@ void BuildBackdrop(Scene& scene, GameObject* root, const TerrainPresetData::Back
   }
 }
 
-GameObject* BuildBackground(Scene& scene, const TerrainPresetData& t, GameObject* templates) {
+GameObject* BuildBackground(Scene& scene, const TerrainPresetData& t, GameObject* templates,
+                            const std::shared_ptr<Material>& groundLook) {
   GameObject* root = scene.CreateObject("Terrain " + t.Name, templates);
   // The ground's look: a plane over the physics ground (which keeps its collider).
   GameObject* ground = scene.CreateObject("Ground look", root);
   ground->transform().SetLocalPosition(kOrigin);
-  auto mat = ProceduralMaterial(t.groundTexture);
-  if (!mat) mat = ProceduralMaterial("ground");
+  // "ground" is the physics ground's own look; any other name is one of the blocks' looks.
+  std::shared_ptr<Material> mat;
+  if (t.groundTexture != "ground") mat = ProceduralMaterial(t.groundTexture);
+  if (!mat && groundLook) mat = std::make_shared<Material>(*groundLook);
+  if (!mat) mat = Material::Create("ground");
   mat->color = t.groundColor;
   auto* r = ground->AddComponent<MeshRenderer>(Mesh::Plane({600, 600}, glm::vec2(150)), mat);
   r->castShadows = false;
@@ -87,12 +91,14 @@ GameObject* BuildBackground(Scene& scene, const TerrainPresetData& t, GameObject
 void SetUpTerrains(Scene& scene, GameManager& gm, const std::vector<TerrainPresetData>& presets, GameObject* templates,
                    GameObject* ground) {
   gm.terrainPreset.clear();
+  MeshRenderer* groundRenderer = ground ? ground->GetComponent<MeshRenderer>() : nullptr;
+  const std::shared_ptr<Material> groundLook = groundRenderer ? groundRenderer->material() : nullptr;
   for (const TerrainPresetData& t : presets) {
     GameManager::TerrainPreset p;
     p.Name = t.Name;
     p.NameRU = t.NameRU;
     p.NameCN = t.NameCN;
-    p.BackgroundPrefab = BuildBackground(scene, t, templates);
+    p.BackgroundPrefab = BuildBackground(scene, t, templates, groundLook);
     GameManager::SkyMaterial& s = p.SkyBox;
     s.skyTop = t.skyTop;
     s.skyHorizon = t.skyHorizon;
@@ -106,8 +112,7 @@ void SetUpTerrains(Scene& scene, GameManager& gm, const std::vector<TerrainPrese
     gm.terrainPreset.push_back(std::move(p));
   }
   if (gm.terrainPreset.empty()) return;
-  if (ground)
-    if (auto* r = ground->GetComponent<MeshRenderer>()) r->SetEnabled(false);
+  if (groundRenderer) groundRenderer->SetEnabled(false);
   gm.curTerID = 0;
   gm.ApplySky(gm.terrainPreset[0].SkyBox);
   gm.RecreateTerrain();

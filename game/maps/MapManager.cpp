@@ -426,13 +426,14 @@ bool MapManager::LoadMap(const nlohmann::json& map, const std::string& source, s
     return false;
   }
   JsonReader r(source);
-  if (!map.is_object()) {
-    error = source + ": top level: must be an object";
+  if (!r.IsObject(map, "")) {
+    error = r.error();
     return false;
   }
-  const nlohmann::json* blocks = r.Array(map, "blocks", "top level");
-  const float force = r.Float(map, "connectionForce", "top level", 2000);
-  const float health = r.Float(map, "objectHealth", "top level", 1);
+  const std::string name = r.String(map, "name", "", source, Need::Optional, 256);
+  const nlohmann::json* blocks = r.Array(map, "blocks", "", kMaxBlocks);
+  const float force = r.Float(map, "connectionForce", "", 2000, Limits::Positive(1e9));
+  const float health = r.Float(map, "objectHealth", "", 1, Limits::Positive(1e6));
   // Check every entry before touching the scene, so a bad map leaves the old one in place.
   struct Entry {
     BlockType* type;
@@ -442,27 +443,26 @@ bool MapManager::LoadMap(const nlohmann::json& map, const std::string& source, s
     float force;
   };
   std::vector<Entry> entries;
-  if (blocks) {
+  if (blocks && r.ok()) {
     entries.reserve(blocks->size());
     for (size_t i = 0; i < blocks->size() && r.ok(); ++i) {
       const nlohmann::json& b = (*blocks)[i];
-      const std::string where = "blocks[" + std::to_string(i) + "]";
-      if (!b.is_object()) {
-        r.Fail(where, "must be an object");
-        break;
-      }
+      const std::string where = JsonReader::Path("blocks", i);
+      if (!r.IsObject(b, where)) break;
+      r.OnlyKeys(b, where, {"block", "material", "position", "rotation", "disconnected", "forceSetConnection"});
       Entry e{};
-      const std::string bt = r.String(b, "block", where);
-      const std::string mt = r.String(b, "material", where);
+      const std::string bt = r.String(b, "block", where, "", Need::Required, 64);
+      const std::string mt = r.String(b, "material", where, "", Need::Required, 64);
       if (!r.ok()) break;
       e.type = content->FindBlock(bt);
       e.material = content->FindMaterial(mt);
-      if (!e.type) r.Fail(where, "unknown block '" + bt + "'");
-      if (!e.material) r.Fail(where, "unknown material '" + mt + "'");
-      r.Vec(b, "position", where, &e.pos.x, 3, true);
-      r.Vec(b, "rotation", where, &e.rot.x, 3, false);
+      if (!e.type) r.Fail(JsonReader::Path(where, "block"), "unknown block '" + bt + "'");
+      if (!e.material) r.Fail(JsonReader::Path(where, "material"), "unknown material '" + mt + "'");
+      StructureContent::ReadWorldPosition(r, b, "position", where, e.pos, Need::Required);
+      // Euler angles in degrees.
+      r.Vec(b, "rotation", where, &e.rot.x, 3, Limits::Between(-3600, 3600), Need::Optional);
       e.disconnected = r.Bool(b, "disconnected", where, false);
-      e.force = r.Float(b, "forceSetConnection", where, 0);
+      e.force = r.Float(b, "forceSetConnection", where, 0, Limits::NotNegative(1e9));
       entries.push_back(e);
     }
   }
@@ -480,7 +480,7 @@ bool MapManager::LoadMap(const nlohmann::json& map, const std::string& source, s
   if (GameManager::Instance) GameManager::Instance->SetObjectHealth(health);
   GameObject* root = scene->CreateObject("Map");
   currentMap = root;
-  currentMapName = map.value("name", source);
+  currentMapName = name;
   for (const Entry& e : entries) {
     GameObject* block = content->CreateBlock(*scene, e.type, e.material, e.pos, QuatFromEuler(e.rot), root);
     if (auto* d = block->GetComponent<Destructable>()) {

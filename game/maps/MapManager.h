@@ -53,6 +53,8 @@ class MapManager : public Component {
   // Arm whatever stands four frames after creation (the game as played; scripted worlds that
   // place and arm their own blocks switch it off).
   bool armAtCreation = true;
+  // Blocks one map may hold: several times the largest premade map.
+  static constexpr size_t kMaxBlocks = 20000;
 
   ~MapManager() override;
   void Awake() override;

@@ -57,12 +57,15 @@ void MobileControls::DisableControls() {
   InstantHide(_timerBtn);
   SetShown(fireBtn, false);
   SetShown(_restartLevelBtn, false);
+  SetShown(_restartLockedLabel, false);
+  SetShown(moveControls, false);
   if (!Hidden(_builderContainer)) Hide(_builderContainer);
 }
 
 void MobileControls::StartPlacementCampaign() {
   SetShown(crosshair, true);
   SetShown(fireBtn, true);
+  SetShown(moveControls, true);
   if (!Hidden(_builderContainer)) Hide(_builderContainer);
   SetShown(pauseBtn, !(isTutorial && isTutorial()));
   SetShown(_restartLevelBtn, true);
@@ -73,6 +76,7 @@ void MobileControls::StartPlacementCampaign() {
 void MobileControls::BuildingMode() {
   DisableControls();
   SetShown(crosshair, true);
+  SetShown(moveControls, true);
   Show(_builderContainer);
   SetShown(pauseBtn, false);
 }

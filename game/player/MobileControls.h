@@ -29,6 +29,9 @@ class MobileControls : public Component {
   Ref<AnimatedContainer> _recorderBtn;
   Ref<GameObject> canvasToDisable;
   Ref<AnimatedContainer> _builderContainer;
+  // The movement stick, the up button and the stick/buttons switch: shown only while moving is
+  // possible (play and the editor), not over the map preview.
+  Ref<GameObject> moveControls;
 
   // Links to systems built later; unset reads as "no".
   static inline std::function<bool()> canRestart;  // the map catalogue allows a restart

@@ -14,6 +14,8 @@
 #include "game/flow/GameManager.h"
 #include "game/player/JoyController.h"
 #include "game/player/MapPreviewFlight.h"
+#include "game/structure/DebriManager.h"
+#include "game/structure/Destructable.h"
 
 namespace qorm {
 
@@ -45,7 +47,8 @@ float SensitivityCurve::Evaluate(float t) const {
 
 void PlayerController::CameraState::SetFromTransform(const Transform& t) {
   const glm::vec3 e = t.eulerAngles();
-  pitch = e.x;
+  pitch = e.x > 180 ? e.x - 360 : e.x;  // -10, not 350: the limit below works on signed angles
+  LimitPitch();
   yaw = e.y;
   roll = e.z;
   const glm::vec3 p = t.position();
@@ -53,6 +56,8 @@ void PlayerController::CameraState::SetFromTransform(const Transform& t) {
   y = p.y;
   z = p.z;
 }
+
+void PlayerController::CameraState::LimitPitch() { pitch = std::clamp(pitch, -kMaxPitch, kMaxPitch); }
 
 void PlayerController::CameraState::Translate(const glm::vec3& translation) {
   const glm::vec3 r = QuatFromEuler({pitch, yaw, roll}) * translation;
@@ -230,6 +235,33 @@ void PlayerController::DisableMapPreviewCam() {
   if (GameObject* cam = freeCam.Get(); cam && preview)
     cam->transform().SetPositionAndRotation(preview->transform().position(), preview->transform().rotation());
   ResetCameraStateTrasonforms();
+  // The preview looks down from high up; on foot the same pitch stares at the floor.
+  if (usePhysicsBody) FaceStructure();
+}
+
+void PlayerController::FaceStructure() {
+  DebriManager* dm = DebriManager::instance;
+  GameObject* body = physBody.Get();
+  if (!dm || !body) return;
+  glm::vec3 sum(0);
+  int n = 0;
+  for (const Ref<Destructable>& d : dm->destructableList)
+    if (const Destructable* b = d.Get()) {
+      sum += b->transform().position();
+      ++n;
+    }
+  if (n == 0) return;
+  const glm::vec3 eye = physCam ? physCam->transform().position() : body->transform().position();
+  const glm::vec3 to = sum / static_cast<float>(n) - eye;
+  const float flat = glm::length(glm::vec2(to.x, to.z));
+  if (flat < 0.01f && std::abs(to.y) < 0.01f) return;
+  for (CameraState* s : {&m_TargetCameraState, &m_InterpolatingCameraState}) {
+    s->yaw = glm::degrees(std::atan2(to.x, to.z));
+    s->pitch = glm::degrees(std::atan2(-to.y, flat));
+    s->roll = 0;
+    s->LimitPitch();
+  }
+  ApplyState();
 }
 
 void PlayerController::ResetCameraStateTrasonforms() {
@@ -328,6 +360,7 @@ void PlayerController::MoveBody() {
   const float ry = in.RotationY.ReadValue<float>() * dt * -3 * 1.5f;
   m_TargetCameraState.yaw += rx * rotationSens * 4;
   m_TargetCameraState.pitch += ry * rotationSens * 4;
+  m_TargetCameraState.LimitPitch();
   Ease(dt);
 
   if (!usePhysicsBody) {
@@ -386,6 +419,7 @@ void PlayerController::MoveCam(glm::vec2 move) {
 void PlayerController::RotateCam(float x, float y) {
   m_TargetCameraState.yaw += x * rotationSens * 4;
   m_TargetCameraState.pitch += y * rotationSens * 4;
+  m_TargetCameraState.LimitPitch();
   Ease(StepDeltaTime());
   ApplyState();
 }

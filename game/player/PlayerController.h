@@ -44,6 +44,8 @@ class PlayerController : public Component {
     void Translate(const glm::vec3& translation);
     void LerpTowards(CameraState& target, float positionLerpPct, float rotationLerpPct);
     void UpdateTransform(Transform& t) const;
+    // Keeps the view short of straight up or down: past 90 degrees the picture turns upside down.
+    void LimitPitch();
     glm::vec3 position() const { return {x, y, z}; }
   };
 
@@ -81,6 +83,8 @@ class PlayerController : public Component {
   static inline std::function<void(bool)> setShootingEnabled; // the shooting component on/off
   static inline std::function<glm::vec3()> shakeOffsets;      // the explosion manager's camera shake
 
+  static constexpr float kMaxPitch = 85;
+
   // Body placement rays skip this layer (the body's own).
   static constexpr int kBodyLayer = 8;
 
@@ -107,6 +111,8 @@ class PlayerController : public Component {
   void DisableMapPreviewCam();
   bool InMapPreview() const;
   void ResetCameraStateTrasonforms();
+  // Turns the view toward the middle of the standing structure (leaving the preview on foot).
+  void FaceStructure();
   void SetCameraStateToPhysBody();
   void SetCameraStateToFreeCam();
 

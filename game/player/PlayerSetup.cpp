@@ -11,6 +11,10 @@
 #include "engine/ui/UI.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameWorld.h"
+#include "game/flow/Hud.h"
+#include "game/flow/HudPlacement.h"
+#include "game/flow/HudTexts.h"
+#include "engine/prefs/Prefs.h"
 #include "game/player/FireStick.h"
 #include "game/player/JoyController.h"
 #include "game/player/MapPreviewFlight.h"
@@ -49,7 +53,7 @@ GameObject* MakeCamera(Scene& scene, const char* name, GameObject* parent, const
 
 // ---- touch widgets ----
 
-constexpr glm::vec4 kDisc{0.06f, 0.08f, 0.12f, 0.42f};
+constexpr glm::vec4 kDisc{0.06f, 0.08f, 0.12f, 0.55f};
 constexpr glm::vec4 kRing{1, 1, 1, 0.32f};
 constexpr glm::vec4 kKnob{0.97f, 0.98f, 1.0f, 0.86f};
 constexpr glm::vec4 kFire{0.93f, 0.27f, 0.2f, 0.5f};
@@ -130,7 +134,75 @@ TouchJoystick* Stick(GameObject* parent, const char* name, glm::vec2 anchor, flo
   return stick;
 }
 
+// A round touch button: a disc with a ring, an icon drawn from shapes and a short caption.
+Button* RoundButton(GameObject* parent, const char* name, const std::string& icon, const std::string& caption, float size) {
+  GameObject* go = UI::CreateObject(name, parent);
+  go->GetComponent<RectTransform>()->sizeDelta = {size, size};
+  auto* disc = go->AddComponent<Image>();
+  disc->color = kDisc;
+  disc->cornerRadius = size * 0.5f;
+  disc->shadow.enabled = true;
+  disc->shadow.color = {0, 0, 0, 0.25f};
+  Ring(go, "Ring", size, 3, kRing);
+  const bool captioned = !caption.empty();
+  HudStyle::Icon(go, icon, {0, captioned ? size * 0.1f : 0}, size * (captioned ? 0.36f : 0.42f), {1, 1, 1, 0.95f});
+  if (captioned) {
+    HudStyle::Label(go, "Caption", {0.5f, 0.5f}, {size * 0.86f, size * 0.24f}, {0, -size * 0.27f}, size * 0.15f,
+                    HAlign::Center, {1, 1, 1, 0.85f}, caption);
+  }
+  auto* b = go->AddComponent<Button>();
+  b->targetGraphic = disc;
+  return b;
+}
+
+// An animated holder for a button (the panel manager shows and hides these).
+AnimatedContainer* Holder(GameObject* parent, const char* name) {
+  GameObject* go = UI::CreateObject(name, parent);
+  return go->AddComponent<AnimatedContainer>();
+}
+
+// A pop-up panel with a title and a close button; returns the container, `body` gets the panel.
+AnimatedContainer* PopUp(GameObject* parent, const char* name, const std::string& title, glm::vec2 size,
+                         HudPlacement::Spot landscape, HudPlacement::Spot portrait, GameObject** body) {
+  GameObject* go = UI::CreateObject(name, parent);
+  landscape.size = portrait.size = size;
+  PlaceHud(go, landscape, portrait);
+  auto* c = go->AddComponent<AnimatedContainer>();
+  Image* panel = HudStyle::Panel(go, "Panel", {0.5f, 0.5f}, size, {0, 0});
+  panel->GetComponent<RectTransform>()->Stretch();
+  panel->raycastTarget = true;  // a touch on the panel does not turn the camera
+  HudStyle::Label(panel->gameObject(), "Title", {0, 1}, {size.x - 130, 48}, {24, -14}, 28, HAlign::Left, HudStyle::kGold,
+                  title);
+  Button* close = HudStyle::TextButton(panel->gameObject(), "Hide()", "\u00D7", {1, 1}, {88, 72}, {-10, -8},
+                                       HudStyle::kButton, 40);
+  Ref<AnimatedContainer> self(c);
+  close->onClick.AddListener([self] {
+    if (AnimatedContainer* a = self.Get()) a->Hide();
+  });
+  // The time and timer buttons come back once the last panel has closed.
+  c->onHidden.AddListener([] {
+    if (MobileControls* mc = MobileControls::instance) mc->UpdateTimeSpeedBtn();
+  });
+  *body = panel->gameObject();
+  return c;
+}
+
+// Opens a pop-up from its button: the buttons step aside while a panel is open.
+void OpensPopUp(Button* b, AnimatedContainer* popUp) {
+  Ref<AnimatedContainer> p(popUp);
+  b->onClick.AddListener([p] {
+    AnimatedContainer* a = p.Get();
+    if (!a) return;
+    if (a->isHidden() || a->isHiding())
+      a->Show();
+    else
+      a->Hide();
+    if (MobileControls* mc = MobileControls::instance) mc->UpdateTimeSpeedBtn();
+  });
+}
+
 GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& rig, bool touch) {
+  using Spot = HudPlacement::Spot;
   GameObject* root = scene.CreateObject("Touch Controls");
   root->AddComponent<RectTransform>();
   auto* canvas = root->AddComponent<Canvas>();
@@ -148,34 +220,46 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   lookImg->color = {0, 0, 0, 0};
   look->AddComponent<UIRotator>()->pc = pc;
 
-  // Crosshair.
+  // Crosshair: a ring with a dark edge so it reads on a pale sky.
   GameObject* cross = UI::CreateObject("Crosshair", holder);
   cross->GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {56, 56});
-  Ring(cross, "Ring", 56, 3, {1, 1, 1, 0.8f});
+  Ring(cross, "Shade", 58, 7, {0, 0, 0, 0.3f});
+  Ring(cross, "Ring", 54, 3, {1, 1, 1, 0.9f});
   Circle(cross, "Dot", {0.5f, 0.5f}, 8, {0, 0}, {1, 1, 1, 0.95f}, false);
 
-  // Movement stick, bottom left.
-  TouchJoystick* move = Stick(holder, "Move Stick", {0, 0}, 340, {64, 64}, kDisc, kKnob, true);
+  // Moving: the stick bottom left, the up button and the stick/buttons switch; hidden over the
+  // preview.
+  GameObject* moveGroup = UI::CreateObject("Move Controls", holder);
+  moveGroup->GetComponent<RectTransform>()->Stretch();
+  TouchJoystick* move = Stick(moveGroup, "Move Stick", {0, 0}, 300, {64, 40}, kDisc, kKnob, true);
+  PlaceHud(move->gameObject(), Spot{{0, 0}, {300, 300}, {64, 40}}, Spot{{0, 0}, {300, 300}, {36, 110}});
 
-  // Fire stick, bottom right: push to aim and fire.
-  TouchJoystick* fire = Stick(holder, "Fire Stick", {1, 0}, 270, {-64, 64}, kFire, kFireKnob, false);
-  fire->storesSetting = false;
-  GameObject* fireObj = fire->gameObject();
-  fireObj->AddComponent<FireStick>()->stick = fire;
+  Button* butsBtn = HudStyle::TextButton(moveGroup, "SetButsControl()", "", {0, 0}, {170, 64}, {64, 364}, kDisc, 22);
+  PlaceHud(butsBtn->gameObject(), Spot{{0, 0}, {170, 64}, {129, 364}}, Spot{{0, 0}, {170, 64}, {101, 434}});
+  BasicLabel* butsText = HudStyle::Label(butsBtn->gameObject(), "Text", {0.5f, 0.5f}, {160, 56}, {0, 0}, 22, HAlign::Center,
+                                         HudStyle::kText);
   {
-    GameObject* h = fire->handle->gameObject();
-    Ring(h, "Sight", 62, 3, {0.35f, 0.06f, 0.04f, 0.85f});
-    Circle(h, "Sight Dot", {0.5f, 0.5f}, 10, {0, 0}, {0.35f, 0.06f, 0.04f, 0.9f}, false);
+    Ref<TouchJoystick> stick(move);
+    Ref<BasicLabel> text(butsText);
+    auto refresh = [stick, text] {
+      if (BasicLabel* t = text.Get())
+        if (TouchJoystick* j = stick.Get()) t->SetText(HudText(j->butsControl() ? "stick" : "buttons"));
+    };
+    butsBtn->onClick.AddListener([stick, refresh] {
+      if (TouchJoystick* j = stick.Get()) j->SetButsControl(!j->butsControl());
+      refresh();
+    });
+    butsText->SetText(HudText(Prefs::Current() && Prefs::HasKey("ButsControl") ? "stick" : "buttons"));
   }
-  Glyph(fireObj, "Caption", "FIRE", 26, {0, -156}, {1, 1, 1, 0.85f});
 
-  // Up / jump, left of the fire stick.
-  Image* jump = Circle(holder, "Jump Button", {1, 0}, 150, {-378, 84}, kDisc, true);
+  Image* jump = Circle(moveGroup, "Jump Button", {1, 0}, 140, {-390, 60}, kDisc, true);
+  PlaceHud(jump->gameObject(), Spot{{1, 0}, {140, 140}, {-390, 60}}, Spot{{1, 0}, {140, 140}, {-101, 446}});
   jump->shadow.enabled = true;
   jump->shadow.color = {0, 0, 0, 0.25f};
-  Ring(jump->gameObject(), "Ring", 150, 4, kRing);
-  Glyph(jump->gameObject(), "Icon", "\u25B2", 52, {0, 10});
-  Glyph(jump->gameObject(), "Caption", "UP", 22, {0, -38}, {1, 1, 1, 0.8f});
+  Ring(jump->gameObject(), "Ring", 140, 4, kRing);
+  Glyph(jump->gameObject(), "Icon", "\u25B2", 48, {0, 12});
+  HudStyle::Label(jump->gameObject(), "Caption", {0.5f, 0.5f}, {120, 30}, {0, -36}, 22, HAlign::Center, {1, 1, 1, 0.85f},
+                  HudKey("up"));
   auto* jumpBtn = jump->gameObject()->AddComponent<TouchHoldButton>();
   jumpBtn->onPress.AddListener([] {
     if (PlayerController* p = PlayerController::instance) p->StartJump();
@@ -184,18 +268,24 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
     if (PlayerController* p = PlayerController::instance) p->StopJump();
   });
 
-  // Pause, under the time panel at the top right.
-  Image* pause = Circle(holder, "PauseMenu()", {1, 1}, 100, {-34, -150}, kDisc, true);
-  Ring(pause->gameObject(), "Ring", 100, 3, kRing);
-  for (int i = 0; i < 2; ++i) {
-    GameObject* bar = UI::CreateObject("Bar", pause->gameObject());
-    bar->GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {12, 38}, {i == 0 ? -10.0f : 10.0f, 0});
-    auto* bi = bar->AddComponent<Image>();
-    bi->color = {1, 1, 1, 0.92f};
-    bi->cornerRadius = 4;
-    bi->raycastTarget = false;
+  // Fire stick, bottom right: push to aim and fire.
+  TouchJoystick* fire = Stick(holder, "Fire Stick", {1, 0}, 270, {-64, 40}, kFire, kFireKnob, false);
+  PlaceHud(fire->gameObject(), Spot{{1, 0}, {270, 270}, {-64, 40}}, Spot{{1, 0}, {270, 270}, {-36, 110}});
+  fire->storesSetting = false;
+  GameObject* fireObj = fire->gameObject();
+  fireObj->AddComponent<FireStick>()->stick = fire;
+  {
+    GameObject* h = fire->handle->gameObject();
+    Ring(h, "Sight", 62, 3, {0.35f, 0.06f, 0.04f, 0.85f});
+    Circle(h, "Sight Dot", {0.5f, 0.5f}, 10, {0, 0}, {0.35f, 0.06f, 0.04f, 0.9f}, false);
   }
-  auto* pauseBtn = pause->gameObject()->AddComponent<Button>();
+  HudStyle::Label(fireObj, "Caption", {0.5f, 1}, {200, 30}, {0, 30}, 24, HAlign::Center, {1, 1, 1, 0.85f},
+                  HudKey("fireStick"));
+
+  // Pause, and the column of time, timer and restart buttons under the time panel.
+  constexpr float kB = 112;  // thumb-sized
+  Button* pauseBtn = RoundButton(holder, "PauseMenu()", "pause", "", 104);
+  PlaceHud(pauseBtn->gameObject(), Spot{{1, 1}, {104, 104}, {-404, -28}}, Spot{{1, 1}, {104, 104}, {-24, -372}});
   pauseBtn->onClick.AddListener([] {
     if (PlayerKeyBindings::back) return PlayerKeyBindings::back();
     if (GameManager* gm = GameManager::Instance) gm->SwitchFreezeTime();  // until the pause menu exists
@@ -203,10 +293,80 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
       log->LogMessageWhite(GameManager::Instance && GameManager::Instance->timeFreeze ? "Paused" : "Resumed", 1.5f);
   });
 
+  auto column = [](int i, bool portrait) {
+    return portrait ? Spot{{1, 1}, {kB, kB}, {-20, -496 - 128.0f * static_cast<float>(i)}}
+                    : Spot{{1, 1}, {kB, kB}, {-64, -182 - 128.0f * static_cast<float>(i)}};
+  };
+  Spot popL{{1, 1}, {}, {-64 - kB - 24, -182}}, popP{{0.5f, 1}, {}, {-40, -496}};
+
+  // Time speed: the pop-up with the speed slider, its steps, freeze and gravity.
+  GameObject* body = nullptr;
+  AnimatedContainer* speedPanel = PopUp(holder, "Time Speed Panel", HudKey("timeAndGravity"), {420, 390}, popL, popP, &body);
+  // Desktop keeps its own sliders on the HUD (the touch canvas there is never shown).
+  if (touch) BuildTimeControls(body, GameManager::Instance, 372, -78);
+  AnimatedContainer* speedHolder = Holder(holder, "Time Speed Button");
+  PlaceHud(speedHolder->gameObject(), column(0, false), column(0, true));
+  Button* speedBtn = RoundButton(speedHolder->gameObject(), "ShowTimeSpeed()", "clock", HudKey("speed"), kB);
+  speedBtn->GetComponent<RectTransform>()->Stretch();
+  OpensPopUp(speedBtn, speedPanel);
+
+  // Timer: the stopwatch and the detonation delay (the weapons put their delay panel in "Delay").
+  AnimatedContainer* timerPanel = PopUp(holder, "Timer Panel", HudKey("timerPanel"), {420, 300}, popL, popP, &body);
+  GameObject* delaySlot = UI::CreateObject("Delay", body);
+  delaySlot->GetComponent<RectTransform>()->Place({0.5f, 1}, {380, 120}, {0, -78});
+  Button* watch = HudStyle::TextButton(body, "SwitchTimer()", "", {0.5f, 0}, {372, 76}, {0, 20}, HudStyle::kButton);
+  HudStyle::Icon(watch->gameObject(), "stopwatch", {-150, 0}, 40, HudStyle::kGold);
+  HudStyle::Label(watch->gameObject(), "Text", {0.5f, 0.5f}, {280, 60}, {30, 0}, 28, HAlign::Left, HudStyle::kText,
+                  HudKey("stopwatch"));
+  watch->onClick.AddListener([] {
+    if (GameManager* gm = GameManager::Instance) gm->SwitchTimer();
+  });
+  AnimatedContainer* timerHolder = Holder(holder, "Timer Button");
+  PlaceHud(timerHolder->gameObject(), column(1, false), column(1, true));
+  Button* timerBtn = RoundButton(timerHolder->gameObject(), "ShowTimer()", "stopwatch", HudKey("timerPanel"), kB);
+  timerBtn->GetComponent<RectTransform>()->Stretch();
+  OpensPopUp(timerBtn, timerPanel);
+
+  // Recorder: kept for the panel manager; this edition records nothing, so its button stays hidden.
+  AnimatedContainer* recorderPanel = PopUp(holder, "Recorder Panel", HudKey("recorder"), {420, 200}, popL, popP, &body);
+  HudStyle::Label(body, "Text", {0.5f, 0.5f}, {380, 60}, {0, -20}, 22, HAlign::Center, HudStyle::kText,
+                  HudKey("recorderNone"));
+  AnimatedContainer* recorderHolder = Holder(holder, "Recorder Button");
+  PlaceHud(recorderHolder->gameObject(), column(3, false), column(3, true));
+  Button* recBtn = RoundButton(recorderHolder->gameObject(), "ShowRecorder()", "record", HudKey("recorder"), kB);
+  recBtn->GetComponent<RectTransform>()->Stretch();
+  OpensPopUp(recBtn, recorderPanel);
+
+  // Restart the level, with the locked notice beside it.
+  Button* restart = RoundButton(holder, "RestartLevel()", "restart", HudKey("restart"), kB);
+  PlaceHud(restart->gameObject(), column(2, false), column(2, true));
+  restart->onClick.AddListener([] {
+    if (UserLogger* log = UserLogger::Instance) log->LogMessageWhite(HudText("restart"), 1.5f);
+  });
+  Image* locked = HudStyle::Panel(holder, "Restart Locked", {1, 1}, {250, 48}, {0, 0});
+  locked->cornerRadius = 24;
+  HudStyle::Label(locked->gameObject(), "Text", {0.5f, 0.5f}, {230, 40}, {0, 0}, 22, HAlign::Center, HudStyle::kGold,
+                  HudKey("restartLocked"));
+  PlaceHud(locked->gameObject(), Spot{{1, 1}, {250, 48}, {-64 - kB - 16, -182 - 256 - 32}},
+           Spot{{1, 1}, {250, 48}, {-20 - kB - 16, -496 - 256 - 32}});
+
+  for (AnimatedContainer* c : {speedPanel, timerPanel, recorderPanel, speedHolder, timerHolder, recorderHolder})
+    c->InstantHide();
+
   auto* mc = root->AddComponent<MobileControls>();
   mc->crosshair = cross;
   mc->fireBtn = fireObj;
-  mc->pauseBtn = pause->gameObject();
+  mc->pauseBtn = pauseBtn->gameObject();
+  mc->_restartLevelBtn = restart->gameObject();
+  mc->_restartLockedLabel = locked->gameObject();
+  mc->_timeSpeedContainer = speedPanel;
+  mc->_timeSpeedBtn = speedHolder;
+  mc->_timerContainer = timerPanel;
+  mc->_timerBtn = timerHolder;
+  mc->_recorderContainer = recorderPanel;
+  mc->_recorderBtn = recorderHolder;
+  mc->moveControls = moveGroup;
+  MobileControls::instance = mc;
 
   rig.touchCanvas = root;
   rig.touchHolder = holder;
@@ -215,7 +375,6 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   rig.fireStick = fire;
   rig.jumpButton = jump->gameObject();
   rig.lookSurface = look;
-  (void)touch;
   return root;
 }
 

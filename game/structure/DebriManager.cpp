@@ -18,6 +18,7 @@
 #include "game/structure/ExplosionRigid.h"
 #include "game/structure/MaterialType.h"
 #include "game/structure/StructureContent.h"
+#include "game/weapons/Weaponry.h"
 
 namespace qorm {
 
@@ -228,7 +229,36 @@ void DebriManager::FinishLevelButtonSetActive(bool act) {
   if (AnimatedContainer* btn = finishLevelBtn.Get()) act ? btn->Show() : btn->Hide();
 }
 
-void DebriManager::FinishLevel() { FinishLevelButtonSetActive(false); }
+void DebriManager::FinishLevel() {
+  FinishLevelButtonSetActive(false);
+  const float best = campaignMaxProgress ? campaignMaxProgress() : mapProgress();
+  SetLabel(progressBestT, FloatToPrecent(best));
+  if (campaignLevelDone) campaignLevelDone();
+}
+
+namespace {
+bool CampaignWeaponsSpent() { return !Weaponry::instance || Weaponry::instance->AllGunsUsed(); }
+}  // namespace
+
+void DebriManager::RestartLevelDoneTimer() {
+  StopRoutine(levelDoneTimer_);
+  levelDoneTimer_ = StartRoutine(LevelDoneTimer());
+}
+
+Routine DebriManager::LevelDoneTimer() {
+  for (;;) {
+    const size_t standing = destructableList.size();
+    co_await EndOfFrame();
+    co_await WaitSeconds(kLevelDoneSeconds);
+    // More blocks than before: a new level was set up meanwhile.
+    if (destructableList.size() > standing) co_return;
+    if (CampaignWeaponsSpent()) {
+      FinishLevelButtonSetActive(true);
+      co_return;
+    }
+    // Weapons left: look again in ten seconds.
+  }
+}
 
 int32_t DebriManager::GetDestroyedAmount() const {
   return totalDestructables - static_cast<int32_t>(destructableList.size());
@@ -343,6 +373,10 @@ Routine DebriManager::ProgressUpdate() {
   SetLabel(progressT, text);
   SetLabel(progressT2, text);
   for (auto& listener : progressListeners) listener(progress);
+  if (campaignPlaying && campaignPlaying()) {
+    if (campaignCheckProgress) campaignCheckProgress(progress);
+    if (CampaignWeaponsSpent()) RestartLevelDoneTimer();
+  }
 }
 
 }  // namespace qorm

@@ -83,6 +83,18 @@ class DebriManager : public Component {
   static std::string FloatToPrecent(float ratio);
   void FinishLevelButtonSetActive(bool act);
   void FinishLevel();
+  // The level-done timer: the finish button shows once the standing count has not fallen for
+  // ten game seconds and the campaign's weapons are spent.
+  void RestartLevelDoneTimer();
+  bool levelDoneTimerRunning() const { return levelDoneTimer_.IsRunning(); }
+  static constexpr float kLevelDoneSeconds = 10;
+
+  // The campaign's side of progress and the level end. The campaign is built later; these are
+  // set in game/flow/GameWiring.cpp (unset: no campaign level is being played).
+  static inline std::function<bool()> campaignPlaying;          // CampaignManager.playingCampaign
+  static inline std::function<void(float)> campaignCheckProgress;  // CampaignManager.CheckPorgress
+  static inline std::function<float()> campaignMaxProgress;     // CampaignManager.maxProgress
+  static inline std::function<void()> campaignLevelDone;        // CampaignManager.MechanicLevelDone
   int32_t GetDestroyedAmount() const;
   int32_t GetDebrisAmount() const { return static_cast<int32_t>(debrisList.size()); }
   glm::vec3 GetRandomBlockPos() const;
@@ -113,6 +125,8 @@ class DebriManager : public Component {
   Routine FreezerPass();
   Routine CountLabels();
   Routine ProgressUpdate();
+  Routine LevelDoneTimer();
+  RoutineHandle levelDoneTimer_;
   int labelUpdates_ = 0, progressUpdates_ = 0;
 };
 

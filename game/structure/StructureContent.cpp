@@ -13,7 +13,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/ProceduralTextures.h"
+#include "game/structure/ProceduralTextures.h"
 #include "game/structure/BlockType.h"
 #include "game/structure/Destructable.h"
 #include "game/structure/MaterialType.h"
@@ -26,28 +26,28 @@ using nlohmann::json;
 
 std::shared_ptr<Material> MakeLook(JsonReader& r, const json& look, const std::string& where, const std::string& name) {
   auto m = Material::Create(name);
-  std::string tex = r.String(look, "texture", where, "", false);
+  if (!r.IsObject(look, where)) return m;
+  r.OnlyKeys(look, where, {"texture", "color", "emissive", "specular", "shininess", "rim", "doubleSided", "blend",
+                           "tilesPerUnit"});
+  std::string tex = r.String(look, "texture", where, "", Need::Optional, 64);
   if (!tex.empty()) {
     m->albedo = ProceduralTexture(tex);
-    if (!m->albedo) r.Fail(where, "unknown texture '" + tex + "'");
+    if (!m->albedo) r.Fail(JsonReader::Path(where, "texture"), "unknown texture '" + tex + "'");
   }
   float c[4] = {1, 1, 1, 1};
-  if (r.Vec(look, "color", where, c, 4, false)) m->color = glm::vec4(c[0], c[1], c[2], c[3]);
+  if (r.Vec(look, "color", where, c, 4, Limits::NotNegative(16), Need::Optional))
+    m->color = glm::vec4(c[0], c[1], c[2], c[3]);
   float e[3] = {0, 0, 0};
-  if (r.Vec(look, "emissive", where, e, 3, false)) m->emissive = glm::vec3(e[0], e[1], e[2]);
-  m->specular = r.Float(look, "specular", where, m->specular);
-  m->shininess = r.Float(look, "shininess", where, m->shininess);
-  m->rim = r.Float(look, "rim", where, m->rim);
+  if (r.Vec(look, "emissive", where, e, 3, Limits::NotNegative(100), Need::Optional))
+    m->emissive = glm::vec3(e[0], e[1], e[2]);
+  m->specular = r.Float(look, "specular", where, m->specular, Limits::NotNegative(100));
+  m->shininess = r.Float(look, "shininess", where, m->shininess, Limits::NotNegative(10000));
+  m->rim = r.Float(look, "rim", where, m->rim, Limits::NotNegative(100));
   m->doubleSided = r.Bool(look, "doubleSided", where, false);
-  const std::string blend = r.String(look, "blend", where, "opaque", false);
-  if (blend == "transparent")
-    m->blend = BlendMode::Transparent;
-  else if (blend == "additive")
-    m->blend = BlendMode::Additive;
-  else if (blend != "opaque")
-    r.Fail(where, "blend must be opaque, transparent or additive, not '" + blend + "'");
+  static constexpr BlendMode blends[] = {BlendMode::Opaque, BlendMode::Transparent, BlendMode::Additive};
+  m->blend = blends[r.Choice(look, "blend", where, {"opaque", "transparent", "additive"}, 0)];
   // Pieces and blocks keep a steady texel size whatever their shape.
-  m->triplanarScale = r.Float(look, "tilesPerUnit", where, 1.0f);
+  m->triplanarScale = r.Float(look, "tilesPerUnit", where, 1.0f, Limits::Positive(1000));
   return m;
 }
 
@@ -102,51 +102,47 @@ bool StructureContent::Load(Scene& scene, const std::string& dir, std::string& e
   json mj;
   if (!LoadJsonFile(matPath, mj, error)) return false;
   JsonReader mr(matPath);
-  const json* list = mj.is_object() ? mr.Array(mj, "materials", "top level") : nullptr;
-  if (!mj.is_object()) mr.Fail("top level", "must be an object");
-  if (list) {
-    for (size_t i = 0; i < list->size() && mr.ok(); ++i) {
-      const json& e = (*list)[i];
-      const std::string where = "materials[" + std::to_string(i) + "]";
-      if (!e.is_object()) {
-        mr.Fail(where, "must be an object");
-        break;
-      }
-      auto m = std::make_unique<MaterialType>();
-      m->name = mr.String(e, "name", where);
-      m->sprite = mr.String(e, "sprite", where, m->name, false);
-      m->description = mr.String(e, "description", where, "", false);
-      m->descriptionRU = mr.String(e, "descriptionRU", where, m->description, false);
-      m->health = mr.Float(e, "health", where, 100, true);
-      m->connectionMultiplier = mr.Float(e, "connectionMultiplier", where, 1);
-      m->massMultiplier = mr.Float(e, "massMultiplier", where, 1);
-      m->singleMaterial = mr.Bool(e, "singleMaterial", where, true);
-      m->burnable = mr.Bool(e, "burnable", where, false);
-      const std::string cat = mr.String(e, "category", where, "None", false);
-      static const std::pair<const char*, MaterialType::Category> cats[] = {
-          {"None", MaterialType::Category::None}, {"Galss", MaterialType::Category::Galss},
-          {"Stone", MaterialType::Category::Stone}, {"Metal", MaterialType::Category::Metal},
-          {"Wood", MaterialType::Category::Wood}};
-      bool found = false;
-      for (auto& [n, c] : cats)
-        if (cat == n) m->category = c, found = true;
-      if (!found) mr.Fail(where, "unknown category '" + cat + "'");
-      if (!e.contains("look") || !e["look"].is_object()) {
-        mr.Fail(where, "'look' is missing");
-        break;
-      }
-      m->mainMaterial = MakeLook(mr, e["look"], where + ".look", m->name);
-      m->innerMaterial = e.contains("inner") ? MakeLook(mr, e["inner"], where + ".inner", m->name + " inner")
-                                             : m->mainMaterial;
-      if (e.contains("burningAnimated"))
-        m->flammable_BurningMat_Animated = MakeLook(mr, e["burningAnimated"], where + ".burningAnimated", m->name + " burning");
-      if (e.contains("burning")) m->fire_Burning = MakeLook(mr, e["burning"], where + ".burning", m->name + " burning");
-      if (e.contains("burnt")) m->fire_Burnt = MakeLook(mr, e["burnt"], where + ".burnt", m->name + " burnt");
-      if (FindMaterial(m->name)) mr.Fail(where, "material '" + m->name + "' is defined twice");
-      materials.push_back(std::move(m));
-    }
-    if (mr.ok() && materials.empty()) mr.Fail("materials", "no material defined");
+  const json* list = nullptr;
+  if (mr.IsObject(mj, "")) {
+    mr.OnlyKeys(mj, "", {"materials"});
+    list = mr.Array(mj, "materials", "", kMaxMaterials);
   }
+  for (size_t i = 0; list && i < list->size() && mr.ok(); ++i) {
+    const json& e = (*list)[i];
+    const std::string where = JsonReader::Path("materials", i);
+    if (!mr.IsObject(e, where)) break;
+    mr.OnlyKeys(e, where, {"name", "category", "sprite", "health", "connectionMultiplier", "massMultiplier",
+                           "singleMaterial", "burnable", "description", "descriptionRU", "look", "inner",
+                           "burningAnimated", "burning", "burnt"});
+    auto m = std::make_unique<MaterialType>();
+    m->name = mr.String(e, "name", where, "", Need::Required, 64);
+    if (mr.ok() && m->name.empty()) mr.Fail(JsonReader::Path(where, "name"), "must not be empty");
+    m->sprite = mr.String(e, "sprite", where, m->name, Need::Optional, 64);
+    m->description = mr.String(e, "description", where, "", Need::Optional);
+    m->descriptionRU = mr.String(e, "descriptionRU", where, m->description, Need::Optional);
+    m->health = mr.Float(e, "health", where, 100, Limits::Positive(1e6), Need::Required);
+    // 0 leaves blocks of the material unjoined; the eased break force grows with it.
+    m->connectionMultiplier = mr.Float(e, "connectionMultiplier", where, 1, Limits::NotNegative(1000));
+    m->massMultiplier = mr.Float(e, "massMultiplier", where, 1, Limits::Positive(1000));
+    m->singleMaterial = mr.Bool(e, "singleMaterial", where, true);
+    m->burnable = mr.Bool(e, "burnable", where, false);
+    m->category = static_cast<MaterialType::Category>(
+        mr.Choice(e, "category", where, {"None", "Galss", "Stone", "Metal", "Wood"}, 0));
+    const json* look = mr.Object(e, "look", where, Need::Required);
+    if (!mr.ok()) break;
+    m->mainMaterial = MakeLook(mr, *look, where + ".look", m->name);
+    m->innerMaterial = e.contains("inner") ? MakeLook(mr, e["inner"], where + ".inner", m->name + " inner")
+                                           : m->mainMaterial;
+    if (e.contains("burningAnimated"))
+      m->flammable_BurningMat_Animated =
+          MakeLook(mr, e["burningAnimated"], where + ".burningAnimated", m->name + " burning");
+    if (e.contains("burning")) m->fire_Burning = MakeLook(mr, e["burning"], where + ".burning", m->name + " burning");
+    if (e.contains("burnt")) m->fire_Burnt = MakeLook(mr, e["burnt"], where + ".burnt", m->name + " burnt");
+    if (mr.ok() && FindMaterial(m->name))
+      mr.Fail(JsonReader::Path(where, "name"), "material '" + m->name + "' is defined twice");
+    materials.push_back(std::move(m));
+  }
+  if (mr.ok() && materials.empty()) mr.Fail("materials", "no material defined");
   if (!mr.ok()) {
     error = mr.error();
     return false;
@@ -157,52 +153,58 @@ bool StructureContent::Load(Scene& scene, const std::string& dir, std::string& e
   json bj;
   if (!LoadJsonFile(blockPath, bj, error)) return false;
   JsonReader br(blockPath);
-  if (!bj.is_object()) {
-    error = blockPath + ": top level: must be an object";
-    return false;
-  }
   fracture::TemplateSetOptions topts;
   int variants = 4;
   uint32_t seed = 1;
-  if (bj.contains("fracture") && bj["fracture"].is_object()) {
-    const json& f = bj["fracture"];
-    variants = std::max(1, br.Int(f, "variantsPerShape", "fracture", 4));
-    seed = static_cast<uint32_t>(br.Int(f, "seed", "fracture", 1));
-    topts.minPieces = br.Int(f, "minPieces", "fracture", 8);
-    topts.maxPieces = br.Int(f, "maxPieces", "fracture", 12);
-    topts.fracture.maxHullPoints = br.Int(f, "maxHullPoints", "fracture", 0);
-  }
-  const json* blist = br.Array(bj, "blocks", "top level");
-  std::vector<fracture::Shape> shapes;
-  if (blist) {
-    for (size_t i = 0; i < blist->size() && br.ok(); ++i) {
-      const json& e = (*blist)[i];
-      const std::string where = "blocks[" + std::to_string(i) + "]";
-      if (!e.is_object()) {
-        br.Fail(where, "must be an object");
-        break;
-      }
-      auto b = std::make_unique<BlockType>();
-      b->name = br.String(e, "name", where);
-      const std::string shapeName = br.String(e, "shape", where);
-      fracture::Shape shape;
-      if (br.ok() && !ShapeByName(shapeName, shape)) br.Fail(where, "unknown shape '" + shapeName + "'");
-      b->healthMult = br.Float(e, "healthMult", where, 1);
-      b->massMultiplier = br.Float(e, "massMultiplier", where, 1);
-      b->mass = br.Float(e, "mass", where, 10);
-      if (!br.ok()) break;
-      shape.name = b->name;
-      fracture::ShapeMesh sm = fracture::BuildShapeMesh(shape);
-      b->mesh = ToMesh(b->name, sm.positions, sm.normals, sm.uvs, sm.indices, nullptr);
-      b->hullPoints = shape.vertices;
-      if (b->hullPoints.size() != 8) b->hull = ConvexHull::Create(b->hullPoints);
-      b->size = shape.Size();
-      if (FindBlock(b->name)) br.Fail(where, "block '" + b->name + "' is defined twice");
-      blocks.push_back(std::move(b));
-      shapes.push_back(std::move(shape));
+  const json* blist = nullptr;
+  if (br.IsObject(bj, "")) {
+    br.OnlyKeys(bj, "", {"fracture", "blocks"});
+    if (const json* f = br.Object(bj, "fracture", "")) {
+      br.OnlyKeys(*f, "fracture", {"variantsPerShape", "seed", "minPieces", "maxPieces", "maxHullPoints"});
+      // Every variant is cut at start for every shape twice (both material lists): the start-up
+      // cost and the templates' memory follow variants x shapes.
+      variants = br.Int(*f, "variantsPerShape", "fracture", 4, Limits::Between(1, kMaxVariantsPerShape));
+      seed = static_cast<uint32_t>(br.Int64(*f, "seed", "fracture", 1, Limits::Between(0, 4294967295.0)));
+      const Limits pieces = Limits::Between(fracture::kMinPieces, fracture::kMaxPieces);
+      topts.minPieces = br.Int(*f, "minPieces", "fracture", 8, pieces);
+      topts.maxPieces = br.Int(*f, "maxPieces", "fracture", 12, pieces);
+      if (br.ok() && topts.minPieces > topts.maxPieces)
+        br.Fail("fracture.minPieces", "must not be above maxPieces (" + std::to_string(topts.maxPieces) + ")");
+      topts.fracture.maxHullPoints = br.Int(*f, "maxHullPoints", "fracture", 0, Limits::Between(0, 256));
+      if (br.ok() && topts.fracture.maxHullPoints > 0 && topts.fracture.maxHullPoints < 4)
+        br.Fail("fracture.maxHullPoints", "must be 0 (keep every corner) or at least 4");
     }
-    if (br.ok() && blocks.empty()) br.Fail("blocks", "no block defined");
+    blist = br.Array(bj, "blocks", "", kMaxBlockTypes);
   }
+  std::vector<fracture::Shape> shapes;
+  for (size_t i = 0; blist && i < blist->size() && br.ok(); ++i) {
+    const json& e = (*blist)[i];
+    const std::string where = JsonReader::Path("blocks", i);
+    if (!br.IsObject(e, where)) break;
+    br.OnlyKeys(e, where, {"name", "shape", "healthMult", "massMultiplier", "mass"});
+    auto b = std::make_unique<BlockType>();
+    b->name = br.String(e, "name", where, "", Need::Required, 64);
+    if (br.ok() && b->name.empty()) br.Fail(JsonReader::Path(where, "name"), "must not be empty");
+    const int shapeIndex =
+        br.Choice(e, "shape", where, {"cube", "slab", "beam", "column", "wedge"}, 0, Need::Required);
+    static const char* const shapeNames[] = {"cube", "slab", "beam", "column", "wedge"};
+    fracture::Shape shape;
+    ShapeByName(shapeNames[shapeIndex], shape);
+    b->healthMult = br.Float(e, "healthMult", where, 1, Limits::Positive(1e4));
+    b->massMultiplier = br.Float(e, "massMultiplier", where, 1, Limits::Positive(1000));
+    b->mass = br.Float(e, "mass", where, 10, Limits::Positive(1e5));
+    if (!br.ok()) break;
+    shape.name = b->name;
+    fracture::ShapeMesh sm = fracture::BuildShapeMesh(shape);
+    b->mesh = ToMesh(b->name, sm.positions, sm.normals, sm.uvs, sm.indices, nullptr);
+    b->hullPoints = shape.vertices;
+    if (b->hullPoints.size() != 8) b->hull = ConvexHull::Create(b->hullPoints);
+    b->size = shape.Size();
+    if (FindBlock(b->name)) br.Fail(JsonReader::Path(where, "name"), "block '" + b->name + "' is defined twice");
+    blocks.push_back(std::move(b));
+    shapes.push_back(std::move(shape));
+  }
+  if (br.ok() && blocks.empty()) br.Fail("blocks", "no block defined");
   if (!br.ok()) {
     error = br.error();
     return false;
@@ -252,6 +254,37 @@ bool StructureContent::Load(Scene& scene, const std::string& dir, std::string& e
   Log::Info("Structure content: ", materials.size(), " materials, ", blocks.size(), " blocks, ", piecesBuilt,
             " template pieces in ", buildMs, " ms");
   return true;
+}
+
+bool StructureContent::WorldPosition(JsonReader& r, const json& v, const std::string& place, glm::vec3& out) {
+  if (!v.is_array() || v.size() != 3) {
+    r.Fail(place, "must be an array of 3 numbers [x, y, z]");
+    return false;
+  }
+  static const char* const axes[] = {"x", "y", "z"};
+  float p[3];
+  for (size_t a = 0; a < 3; ++a) {
+    const std::string at = JsonReader::Path(place, a);
+    if (!r.FloatValue(v[a], at, p[a])) return false;
+    const Limits& l = a == 1 ? kWorldHeight : kWorldAcross;
+    if (!l.Holds(p[a])) {
+      r.Fail(at, std::string(axes[a]) + " = " + v[a].dump() + " is outside the world: must be " + l.Describe());
+      return false;
+    }
+  }
+  out = glm::vec3(p[0], p[1], p[2]);
+  return true;
+}
+
+bool StructureContent::ReadWorldPosition(JsonReader& r, const json& obj, const char* key, const std::string& place,
+                                         glm::vec3& out, Need need) {
+  if (!r.IsObject(obj, place)) return false;
+  auto it = obj.find(key);
+  if (it == obj.end()) {
+    if (need == Need::Required) r.Fail(JsonReader::Path(place, std::string(key)), "is missing");
+    return false;
+  }
+  return WorldPosition(r, *it, JsonReader::Path(place, std::string(key)), out);
 }
 
 GameObject* StructureContent::CreateBlock(Scene& scene, BlockType* type, MaterialType* material,

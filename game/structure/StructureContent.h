@@ -9,6 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/JsonRead.h"
 #include "engine/core/Ref.h"
 
 namespace qorm {
@@ -67,6 +68,21 @@ class StructureContent {
   Ref<GameObject> templatesRoot;
   int piecesBuilt = 0;
   double buildMs = 0;
+
+  // What the content files may ask for: the fracture templates are all cut at start.
+  static constexpr size_t kMaxMaterials = 64;
+  static constexpr size_t kMaxBlockTypes = 32;
+  static constexpr int kMaxVariantsPerShape = 16;
+
+  // Where content may put things: the ground is 600 units across, and the physics loses all
+  // precision (every contact and ray with it) for a body far beyond it.
+  static constexpr Limits kWorldAcross = Limits::Between(-1000, 1000);  // x and z
+  static constexpr Limits kWorldHeight = Limits::Between(-100, 1000);   // y
+  // A position [x, y, z] inside the world, as a field of `obj` or as a value at `place`; false
+  // with a fault naming the axis.
+  static bool ReadWorldPosition(JsonReader& r, const nlohmann::json& obj, const char* key, const std::string& place,
+                                glm::vec3& out, Need need);
+  static bool WorldPosition(JsonReader& r, const nlohmann::json& v, const std::string& place, glm::vec3& out);
 
   static constexpr int kBlockLayer = 0;
   static constexpr int kGroundLayer = 4;

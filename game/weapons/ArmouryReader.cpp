@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Scene.h"
+#include "game/weapons/ArmouryChecks.h"
 #include "game/weapons/Barrel.h"
 #include "game/weapons/Cascade.h"
 #include "game/weapons/Missile.h"
@@ -28,6 +29,10 @@ bool LoadArmoury(Scene& s, GameObject* templates, const std::string& path, Loade
   nlohmann::json doc;
   if (!LoadJsonFile(path, doc, error)) return false;
   JsonReader r(path);
+  if (!CheckArmoury(doc, r)) {
+    error = r.error();
+    return false;
+  }
   const nlohmann::json* guns = r.Array(doc, "guns", "armoury");
   if (guns) {
     for (size_t i = 0; i < guns->size(); ++i) {

@@ -225,7 +225,7 @@ void PlayerShooting::ReadDevices() {
   }
   if (Input::GetMouseButtonDown(kMouseLeft)) {
     UISystem* ui = UISystem::Current();
-    if (!ui || !ui->IsPointerOverUI(Input::mousePosition())) {
+    if (!ui || !ui->IsMouseOverUI()) {
       shootPressed = true;
       Shoot();
     }

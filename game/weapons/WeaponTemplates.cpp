@@ -1,6 +1,7 @@
 #include "game/weapons/WeaponTemplates.h"
 
 #include "engine/audio/Audio.h"
+#include "game/flow/ProceduralSounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"

@@ -83,6 +83,7 @@ struct Devices {
   int keysDown = 0;
   float deadMin = 0.125f, deadMax = 0.925f;
   glm::ivec2 screen{0};
+  glm::vec2 pixelsPerPoint{1, 1};  // window points (mouse, SDL) to screen pixels (HiDPI)
   bool keyboardSeen = true;
   bool touchSeen = false;
   bool virtualPad = false;

@@ -16,7 +16,6 @@ using detail::DPlane;
 namespace {
 
 constexpr double kClipEps = 1e-9;
-constexpr int kMinPieces = 6, kMaxPieces = 16;
 
 uint64_t SplitMix(uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;

@@ -20,6 +20,8 @@ enum class FractureStyle : int32_t {
   Plates = 3,     // fewer, larger flat plates (torn metal)
 };
 constexpr int kFractureStyleCount = 4;
+// Piece counts a model can have; asked-for counts are clamped to this.
+constexpr int kMinPieces = 6, kMaxPieces = 16;
 const char* FractureStyleName(FractureStyle style);
 
 struct FractureOptions {

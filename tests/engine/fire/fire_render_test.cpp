@@ -48,7 +48,7 @@ TEST(FireLook, BurningWoodenBlockLooksLikeFire) {
   GameObject* block = scene.CreateObject("WoodBlock");
   block->transform().SetPosition({0.0f, 0.5f, 0.0f});
   block->transform().SetEulerAngles({0.0f, 25.0f, 0.0f});
-  block->AddComponent<MeshRenderer>(Mesh::Box(), ProceduralMaterial("wood"));
+  block->AddComponent<MeshRenderer>(Mesh::Box(), test::Look("wood"));
   auto* f = block->AddComponent<Flammable>();
   f->flameColliders.emplace_back(block->AddComponent<BoxCollider>());
   f->burnOutStart = 6.0f;

@@ -10,8 +10,33 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/TextureSynth.h"
 
 namespace qorm::test {
+
+// A textured test look: mottled noise in a base colour ("glass" is a see-through pane, "burning"
+// glows). The game's own looks live with the game; these only give the renderer texture to draw.
+inline std::shared_ptr<Material> Look(const std::string& name) {
+  glm::vec3 base = name == "wood"      ? glm::vec3(0.72f, 0.5f, 0.3f)
+                   : name == "metal"   ? glm::vec3(0.64f, 0.68f, 0.74f)
+                   : name == "burning" ? glm::vec3(0.16f, 0.12f, 0.1f)
+                   : name == "burnt"   ? glm::vec3(0.19f, 0.17f, 0.16f)
+                   : name == "glass"   ? glm::vec3(0.85f, 0.95f, 1.0f)
+                                       : glm::vec3(0.73f, 0.71f, 0.66f);
+  const float alpha = name == "glass" ? 0.7f : 1.0f;
+  auto tex = texsynth::FromFunction("test_" + name, [&](float u, float v) {
+    return glm::vec4(base * (0.85f + 0.3f * texsynth::Fbm(u, v, 4, 4, 7)), alpha);
+  }, 64);
+  auto m = Material::Create(name, glm::vec4(1.0f), tex);
+  if (name == "glass") {
+    m->blend = BlendMode::Transparent;
+    m->color.a = 0.4f;
+    m->rim = 0.8f;
+  } else if (name == "burning") {
+    m->emissive = {1.0f, 0.45f, 0.1f};
+  }
+  return m;
+}
 
 inline std::unique_ptr<Window> OpenWindow(bool gles = false, int w = 640, int h = 360) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);

@@ -70,13 +70,13 @@ struct TestScene {
       return go;
     };
     // A tall column whose shadow falls on open ground.
-    add(ProceduralMaterial("metal"), {0, 2, 0}, {0.6f, 4, 0.6f});
+    add(test::Look("metal"), {0, 2, 0}, {0.6f, 4, 0.6f});
     glm::vec3 d = rs->settings().sunDirection, mid(0, 2.0f, 0);
     shadowPoint = mid + d * (-mid.y / d.y);
     const char* looks[] = {"stone", "wood", "metal", "burning", "burnt"};
-    for (int i = 0; i < 5; ++i) add(ProceduralMaterial(looks[i]), {-6.0f + i * 2.2f, 0.5f, 6}, glm::vec3(1));
+    for (int i = 0; i < 5; ++i) add(test::Look(looks[i]), {-6.0f + i * 2.2f, 0.5f, 6}, glm::vec3(1));
     add(Material::Create("red", {0.85f, 0.1f, 0.1f, 1}), redPoint, glm::vec3(1));
-    pane = add(ProceduralMaterial("glass"), {3, 0.75f, 1.5f}, {1.5f, 1.5f, 0.05f});
+    pane = add(test::Look("glass"), {3, 0.75f, 1.5f}, {1.5f, 1.5f, 0.05f});
     GameObject* fx = scene.CreateObject("burst");
     fx->transform().SetPosition(burstPoint);
     burst = fx->AddComponent<ParticleSystem>();
@@ -259,7 +259,7 @@ TEST(RenderSystem, HeadlessKeepsBooksAndDrawsNothing) {
   GameObject* go = scene.CreateObject("fx");
   auto* ps = go->AddComponent<ParticleSystem>();
   ps->rateOverTime = 100;
-  go->AddComponent<MeshRenderer>(Mesh::Box(), ProceduralMaterial("stone"));
+  go->AddComponent<MeshRenderer>(Mesh::Box(), test::Look("stone"));
   scene.CreateObject("cam")->AddComponent<Camera>();
   for (int i = 0; i < 10; ++i) scene.Frame(1.0 / 60);
   EXPECT_EQ(rs->stats().drawCalls, 0);
@@ -278,12 +278,10 @@ TEST(RenderSystem, BrokenMeshIsLoggedOnceAndSkipped) {
   bad->positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   bad->indices = {0, 1, 7};
   bad->MarkChanged();
-  t.scene.CreateObject("bad")->AddComponent<MeshRenderer>(bad, ProceduralMaterial("stone"));
+  t.scene.CreateObject("bad")->AddComponent<MeshRenderer>(bad, test::Look("stone"));
   for (int i = 0; i < 3; ++i) t.Draw();
   EXPECT_EQ(log.Count("index out of range"), 1);
   EXPECT_GT(t.rs->stats().drawCalls, 3);
-  EXPECT_FALSE(ProceduralTexture("no-such-look"));
-  EXPECT_TRUE(log.Contains("no procedural texture"));
 }
 
 TEST(RenderSystem, ScreenshotWithoutAFrameFailsCleanly) {

@@ -118,7 +118,7 @@ TEST_F(BadBundlesTest, AFaultStopsStartUpWithOneMessageNamingTheFileAndThePlace)
       {"missing bundle name",
        R"({"goodsName": "B", "bundleName": "B", "bundleNameCN": "乙", "previewObject": "m.json",
            "maps": [{"file": "m.json"}]})",
-       goodMap, "bundles/b/bundle.json", "top level", "'bundleNameRU' is missing"},
+       goodMap, "bundles/b/bundle.json", "bundleNameRU", "is missing"},
       {"empty bundle name", "{" + std::string(R"("goodsName": "B", "bundleName": "", "bundleNameRU": "Б",
            "bundleNameCN": "乙", "previewObject": "m.json", "maps": [{"file": "m.json"}]})"),
        goodMap, "bundles/b/bundle.json", "top level", "'bundleName' is empty"},

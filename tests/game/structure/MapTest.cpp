@@ -57,10 +57,26 @@ TEST_F(MapTest, StandsStillAtEverySpeedAndThroughFreezes) {
 
 TEST_F(MapTest, MalformedMapsAreRefusedWithTheFileAndTheFault) {
   struct Case { const char* json; const char* message; } cases[] = {
-      {R"({"blocks": [{"block": "Cube", "material": "Cheese", "position": [0,0,0]}]})", "unknown material 'Cheese'"},
+      {R"({"blocks": [{"block": "Cube", "material": "Cheese", "position": [0,0,0]}]})",
+       "bad.json: blocks[0].material: unknown material 'Cheese'"},
       {R"({"blocks": [{"block": "Sphere", "material": "Stone", "position": [0,0,0]}]})", "unknown block 'Sphere'"},
-      {R"({"blocks": [{"block": "Cube", "material": "Stone", "position": [0,0]}]})", "'position' must be an array of 3"},
-      {R"({"blocks": 3})", "'blocks' must be an array"},
+      {R"({"blocks": [{"block": "Cube", "material": "Stone", "position": [0,0]}]})",
+       "blocks[0].position: must be an array of 3"},
+      {R"({"blocks": 3})", "bad.json: blocks: must be an array"},
+      // A name that is not text used to abort the game.
+      {R"({"name": 7, "blocks": []})", "bad.json: name: must be a string, not a number"},
+      // One block far away used to stop every shot and break on the map, silently.
+      {R"({"blocks": [{"block": "Cube", "material": "Stone", "position": [0,0.5,0]},
+                      {"block": "Cube", "material": "Stone", "position": [1e30,0.5,0]}]})",
+       "bad.json: blocks[1].position[0]: x = 1e+30 is outside the world"},
+      {R"({"blocks": [{"block": "Cube", "material": "Stone", "position": [0,1e39,0]}]})",
+       "blocks[0].position[1]: 1e+39 does not fit a 32-bit float"},
+      {R"({"blocks": [{"block": "Cube", "material": "Stone", "position": [0,0,0], "rotation": [0,"a",0]}]})",
+       "blocks[0].rotation[1]: must be a number"},
+      {R"({"connectionForce": -5, "blocks": []})", "connectionForce: -5 is out of range: must be above 0"},
+      {R"({"objectHealth": 0, "blocks": []})", "objectHealth: 0 is out of range"},
+      {R"({"blocks": [{"block": "Cube", "material": "Stone", "position": [0,0,0], "forceSetConection": 1}]})",
+       "blocks[0].forceSetConection: unknown field"},
   };
   for (auto& c : cases) {
     std::string error;
@@ -79,13 +95,13 @@ TEST(ContentTest, MissingOrBrokenContentNamesTheFile) {
   StructureContent content;
   std::string error;
   EXPECT_FALSE(content.Load(scene, dir + "/nowhere", error));
-  EXPECT_NE(error.find("materials.json: cannot open"), std::string::npos) << error;
+  EXPECT_NE(error.find("materials.json: top level: cannot open the file"), std::string::npos) << error;
   std::ofstream(dir + "/materials.json") << "{\"materials\": [ {\"name\": \"X\" ";
   EXPECT_FALSE(content.Load(scene, dir, error));
-  EXPECT_NE(error.find("materials.json: not valid JSON"), std::string::npos) << error;
+  EXPECT_NE(error.find("materials.json: line 1, column 30: not valid JSON"), std::string::npos) << error;
   std::ofstream(dir + "/materials.json") << R"({"materials": [{"name": "X", "look": {}}]})";
   EXPECT_FALSE(content.Load(scene, dir, error));
-  EXPECT_NE(error.find("'health' is missing"), std::string::npos) << error;
+  EXPECT_NE(error.find("materials.json: materials[0].health: is missing"), std::string::npos) << error;
 }
 
 }  // namespace qorm::testing

@@ -3,6 +3,7 @@
 
 #include "WeaponsFixture.h"
 #include "engine/audio/Audio.h"
+#include "game/flow/ProceduralSounds.h"
 #include "game/weapons/Charge.h"
 #include "game/weapons/ExplosionManager.h"
 #include "game/weapons/ExplosionVisualization.h"

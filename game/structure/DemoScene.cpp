@@ -1,4 +1,4 @@
-#include "engine/render/DemoScene.h"
+#include "game/structure/DemoScene.h"
 
 #include <cmath>
 
@@ -6,8 +6,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
-#include "engine/render/ProceduralTextures.h"
 #include "engine/render/RenderSystem.h"
+#include "game/structure/ProceduralTextures.h"
 
 namespace qorm {
 

@@ -1,180 +1,18 @@
 // Sounds synthesised in code: filtered noise, swept tones, modal partials and envelopes.
 // Every sound is deterministic (fixed seeds), so the same build always makes the same samples.
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
+#include "game/flow/ProceduralSounds.h"
+
 #include <map>
 #include <mutex>
-#include <thread>
-#include <numbers>
 
-#include "engine/audio/Audio.h"
-#include "engine/core/GameObject.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
-#include "engine/core/Scene.h"
+#include "engine/fire/Flammable.h"
 
 namespace qorm {
 namespace {
 
-constexpr int kRate = 44100;
-constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
-
-struct Rng {
-  uint64_t s;
-  explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
-  uint32_t Next() {
-    s ^= s >> 12;
-    s ^= s << 25;
-    s ^= s >> 27;
-    return static_cast<uint32_t>((s * 0x2545F4914F6CDD1Dull) >> 32);
-  }
-  float Uniform() { return static_cast<float>(Next() >> 8) * (1.f / 16777216.f); }  // [0, 1)
-  float Noise() { return Uniform() * 2 - 1; }
-  float Range(float a, float b) { return a + (b - a) * Uniform(); }
-  float Exp(float mean) { return -mean * std::log(1 - Uniform() * 0.999999f); }
-};
-
-// RBJ biquad, transposed direct form II.
-struct Biquad {
-  float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
-  enum Type { LP, HP, BP };
-  void Set(Type t, float freq, float q) {
-    freq = std::clamp(freq, 10.f, kRate * 0.45f);
-    const float w = kTwoPi * freq / kRate, c = std::cos(w), alpha = std::sin(w) / (2 * q);
-    const float a0 = 1 + alpha;
-    switch (t) {
-      case LP: b0 = (1 - c) / 2; b1 = 1 - c; b2 = (1 - c) / 2; break;
-      case HP: b0 = (1 + c) / 2; b1 = -(1 + c); b2 = (1 + c) / 2; break;
-      case BP: b0 = alpha; b1 = 0; b2 = -alpha; break;
-    }
-    b0 /= a0; b1 /= a0; b2 /= a0;
-    a1 = -2 * c / a0;
-    a2 = (1 - alpha) / a0;
-  }
-  float operator()(float x) {
-    const float y = b0 * x + z1;
-    z1 = b1 * x - a1 * y + z2;
-    z2 = b2 * x - a2 * y;
-    return y;
-  }
-};
-
-struct OnePoleLP {
-  float a = 0, z = 0;
-  void Set(float freq) { a = 1 - std::exp(-kTwoPi * freq / kRate); }
-  float operator()(float x) { return z += a * (x - z); }
-};
-
-using Buf = std::vector<float>;
-
-size_t N(float seconds) { return static_cast<size_t>(seconds * kRate); }
-float T(size_t i) { return static_cast<float>(i) / kRate; }
-
-// Adds `src` into `dst` at `at`, wrapping round when `circular` (loops keep their tails).
-void Mix(Buf& dst, const Buf& src, size_t at, float gain = 1, bool circular = false) {
-  for (size_t i = 0; i < src.size(); ++i) {
-    size_t j = at + i;
-    if (j >= dst.size()) {
-      if (!circular) break;
-      j %= dst.size();
-    }
-    dst[j] += src[i] * gain;
-  }
-}
-
-// A burst of filtered noise with attack and exponential decay.
-Buf NoiseBurst(Rng& rng, float seconds, Biquad::Type type, float freq, float q, float attack, float decay,
-               float freqEnd = -1, float sweepTau = 0.1f) {
-  Buf b(N(seconds));
-  Biquad f;
-  f.Set(type, freq, q);
-  for (size_t i = 0; i < b.size(); ++i) {
-    const float t = T(i);
-    if (freqEnd > 0 && i % 32 == 0) f.Set(type, freqEnd + (freq - freqEnd) * std::exp(-t / sweepTau), q);
-    const float env = (attack > 0 ? std::min(t / attack, 1.f) : 1.f) * std::exp(-t / decay);
-    b[i] = f(rng.Noise()) * env;
-  }
-  return b;
-}
-
-// A sine whose pitch falls from f0 to f1: the body thump of an impact.
-Buf Thump(float seconds, float f0, float f1, float sweepTau, float decay) {
-  Buf b(N(seconds));
-  float phase = 0;
-  for (size_t i = 0; i < b.size(); ++i) {
-    const float t = T(i);
-    const float f = f1 + (f0 - f1) * std::exp(-t / sweepTau);
-    phase += kTwoPi * f / kRate;
-    b[i] = std::sin(phase) * std::min(t / 0.002f, 1.f) * std::exp(-t / decay);
-  }
-  return b;
-}
-
-// Decaying partials: bells, shards, planks. Each partial has ratio, amplitude and decay.
-struct Partial {
-  float ratio, amp, decay;
-};
-Buf Modal(Rng& rng, float seconds, float f0, const std::vector<Partial>& partials, float detune = 0) {
-  Buf b(N(seconds));
-  for (const Partial& p : partials) {
-    const float f = f0 * p.ratio * (1 + detune * rng.Noise());
-    if (f > kRate * 0.45f) continue;
-    const float w = kTwoPi * f / kRate, ph0 = rng.Uniform() * kTwoPi;
-    for (size_t i = 0; i < b.size(); ++i) {
-      const float t = T(i);
-      b[i] += p.amp * std::sin(ph0 + w * static_cast<float>(i)) * std::exp(-t / p.decay) * std::min(t / 0.0005f, 1.f);
-    }
-  }
-  return b;
-}
-
-void Normalise(Buf& b, float peak) {
-  float m = 0;
-  for (float v : b) m = std::max(m, std::abs(v));
-  if (m > 0)
-    for (float& v : b) v *= peak / m;
-}
-
-void SoftClip(Buf& b, float drive) {
-  const float norm = 1 / std::tanh(drive);
-  for (float& v : b) v = std::tanh(v * drive) * norm;
-}
-
-void FadeOut(Buf& b, float seconds) {
-  const size_t n = std::min(b.size(), N(seconds));
-  for (size_t i = 0; i < n; ++i) {
-    const float g = static_cast<float>(i) / static_cast<float>(n);
-    b[b.size() - 1 - i] *= g * g;
-  }
-}
-
-// Rolling low rumble: leaky-integrated (brown) noise, low-passed.
-Buf Rumble(Rng& rng, float seconds, float cutoffStart, float cutoffEnd, float tau) {
-  Buf b(N(seconds));
-  Biquad lp;
-  float brown = 0;
-  for (size_t i = 0; i < b.size(); ++i) {
-    if (i % 64 == 0) lp.Set(Biquad::LP, cutoffEnd + (cutoffStart - cutoffEnd) * std::exp(-T(i) / tau), 0.7f);
-    brown = brown * 0.995f + rng.Noise() * 0.1f;
-    b[i] = lp(brown);
-  }
-  return b;
-}
-
-// Slowly wandering gain (0..1 around `depth`), for roughness of long noises.
-Buf Wander(Rng& rng, size_t n, float rate, float depth) {
-  Buf b(n);
-  OnePoleLP lp;
-  lp.Set(rate);
-  float target = rng.Noise();
-  for (size_t i = 0; i < n; ++i) {
-    if (i % static_cast<size_t>(kRate / (rate * 4)) == 0) target = rng.Noise();
-    b[i] = 1 - depth + depth * (0.5f + 0.5f * std::clamp(lp(target) * 2.f, -1.f, 1.f));
-  }
-  return b;
-}
-
-// ---- the sounds ------------------------------------------------------------------------------
+using namespace synth;
 
 Buf Explosion(bool large) {
   Rng rng(large ? 0xB16B00B5 : 0x5EED);
@@ -348,45 +186,7 @@ Buf Thunder() {
   return out;
 }
 
-// Crossfades the part past `loopLen` into the start so the loop point is seamless.
-Buf CloseLoop(const Buf& longer, size_t loopLen) {
-  Buf out(longer.begin(), longer.begin() + static_cast<std::ptrdiff_t>(loopLen));
-  const size_t fade = longer.size() - loopLen;
-  for (size_t i = 0; i < fade; ++i) {
-    const float x = static_cast<float>(i) / static_cast<float>(fade);
-    // Equal power: the two ends are unrelated noise.
-    out[i] = longer[i] * std::sin(x * std::numbers::pi_v<float> / 2) +
-             longer[loopLen + i] * std::cos(x * std::numbers::pi_v<float> / 2);
-  }
-  return out;
-}
 
-Buf FireCrackle() {
-  Rng rng(0xF12E);
-  const float len = 4.f;
-  const size_t n = N(len), fade = N(0.25f);
-  // The roar bed, rendered a little long and folded onto its start.
-  Buf bed(n + fade);
-  {
-    Biquad lp, hp;
-    lp.Set(Biquad::LP, 420, 0.7f);
-    hp.Set(Biquad::HP, 3500, 0.7f);
-    Buf w = Wander(rng, bed.size(), 3, 0.5f);
-    for (size_t i = 0; i < bed.size(); ++i) bed[i] = lp(rng.Noise()) * 1.1f * w[i] + hp(rng.Noise()) * 0.02f;
-  }
-  Buf out = CloseLoop(bed, n);
-  // Crackles (many small, few loud) and pops, placed round the loop.
-  for (float t = rng.Exp(1 / 22.f); t < len; t += rng.Exp(1 / 22.f)) {
-    const float u = rng.Uniform();
-    Mix(out, NoiseBurst(rng, 0.012f, Biquad::HP, rng.Range(1200, 3000), 0.7f, 0.0001f, rng.Range(0.0004f, 0.0018f)),
-        N(t), 0.15f + 0.85f * u * u * u, true);
-  }
-  for (float t = rng.Exp(1 / 3.f); t < len; t += rng.Exp(1 / 3.f))
-    Mix(out, NoiseBurst(rng, 0.05f, Biquad::BP, rng.Range(700, 1500), 2.f, 0.0005f, rng.Range(0.006f, 0.012f)), N(t),
-        rng.Range(0.4f, 0.8f), true);
-  Normalise(out, 0.8f);
-  return out;
-}
 
 float Midi(int note) { return 440.f * std::pow(2.f, static_cast<float>(note - 69) / 12.f); }
 
@@ -505,7 +305,7 @@ const Entry kSounds[] = {
     {"metal_break", MetalBreak},
     {"wood_break", WoodBreak},
     {"thunder", Thunder},
-    {"fire_crackle", FireCrackle},
+    {"fire_crackle", FireSettings::CrackleSamples},
     {"music_loop", MusicLoop},
 };
 
@@ -516,6 +316,7 @@ namespace ProceduralSounds {
 std::shared_ptr<AudioClip> Get(const std::string& name) {
   static std::mutex mutex;
   static std::map<std::string, std::shared_ptr<AudioClip>> cache;
+  if (name == "fire_crackle") return FireSettings::CrackleClip();
   std::lock_guard<std::mutex> lock(mutex);
   if (auto it = cache.find(name); it != cache.end()) return it->second;
   for (const Entry& e : kSounds)
@@ -528,44 +329,9 @@ std::shared_ptr<AudioClip> Get(const std::string& name) {
   return nullptr;
 }
 
-struct Pending::State {
-  std::mutex mutex;
-  bool done = false;
-  Buf samples;
-};
-
-bool Pending::Ready() const {
-  if (!state) return false;
-  std::lock_guard<std::mutex> lock(state->mutex);
-  return state->done;
-}
-
-std::shared_ptr<AudioClip> Pending::Take() {
-  if (!Ready()) return nullptr;
-  Buf samples;
-  {
-    std::lock_guard<std::mutex> lock(state->mutex);
-    samples = std::move(state->samples);
-  }
-  state.reset();
-  return AudioClip::FromSamples(std::move(samples), 1, kRate, name);
-}
-
-std::shared_ptr<Pending> MakeAsync(const std::string& name) {
+std::shared_ptr<PendingClip> MakeAsync(const std::string& name) {
   for (const Entry& e : kSounds)
-    if (name == e.name) {
-      auto p = std::make_shared<Pending>();
-      p->name = name;
-      p->state = std::make_shared<Pending::State>();
-      // The worker touches nothing but its own state, so the game may exit before it ends.
-      std::thread([st = p->state, make = e.make] {
-        Buf samples = make();
-        std::lock_guard<std::mutex> lock(st->mutex);
-        st->samples = std::move(samples);
-        st->done = true;
-      }).detach();
-      return p;
-    }
+    if (name == e.name) return PendingClip::Start(name, e.make, 1, kRate);
   Log::Error("Audio: no procedural sound named '", name, "'");
   return nullptr;
 }
@@ -580,15 +346,4 @@ const std::vector<std::string>& Names() {
 }
 
 }  // namespace ProceduralSounds
-
-void AudioClipLoader::Update() {
-  if (!pending || !pending->Ready()) return;
-  if (auto* src = GetComponent<AudioSource>()) {
-    src->clip = pending->Take();
-    if (play && src->enabled()) src->Play();
-  }
-  pending.reset();
-  gameObject()->scene()->Destroy(this);
-}
-
 }  // namespace qorm

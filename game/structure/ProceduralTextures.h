@@ -1,6 +1,7 @@
 #pragma once
-// Procedural looks, generated in code and deterministic: no art files.
-// Names: "glass", "stone", "metal", "wood", "burning", "burnt", "ground".
+// The blocks' looks, made in code and deterministic: no art files. Names: "glass", "stone",
+// "metal", "wood", and the fire's "burning", "burning_glow" and "burnt" (see FireSettings).
+// Main thread only (textures upload to GL on first draw).
 #include <memory>
 #include <string>
 

@@ -1,8 +1,10 @@
-// The demo scene renders in both context kinds; its picture is kept for review.
+// The look showcase renders in both context kinds; its picture is kept for review.
 #include <gtest/gtest.h>
 
 #include "engine/core/Scene.h"
-#include "engine/render/DemoScene.h"
+#include "game/structure/DemoScene.h"
+#include "game/structure/ProceduralTextures.h"
+#include "engine/core/Log.h"
 #include "engine/render/Render.h"
 #include "tests/engine/render/RenderTestUtil.h"
 
@@ -28,6 +30,13 @@ TEST(DemoScene, RendersALitPicture) {
   cam->transform().LookAt({1.0f, 0.8f, 2.0f});
   scene.Frame(1.0 / 60);
   EXPECT_TRUE(rs->Screenshot(test::OutPath("demo_scene_closeup.png")));
+}
+
+TEST(ProceduralTextures, UnknownLookIsLoggedAndNull) {
+  MemoryLogSink log;
+  EXPECT_FALSE(ProceduralTexture("no-such-look"));
+  EXPECT_TRUE(log.Contains("no procedural texture"));
+  EXPECT_TRUE(ProceduralTexture("burning")) << "the fire's looks are reachable by name too";
 }
 
 }  // namespace
