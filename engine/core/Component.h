@@ -1,6 +1,7 @@
 #pragma once
 // Component: behaviour attached to a GameObject. Override the lifecycle hooks you need;
 // the scene calls them in the frame order documented in Scene.h.
+// Threading: main thread only (hooks run inside the scene's frame).
 #include <cstdint>
 #include <memory>
 #include <string>

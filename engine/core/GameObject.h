@@ -1,6 +1,7 @@
 #pragma once
 // GameObject: a named node with a Transform, an active flag, a layer, a tag and components.
 // The Scene owns objects; objects own their components.
+// Units: layers 0-31; positions in metres (Transform.h). Threading: main thread only.
 #include <memory>
 #include <type_traits>
 #include <typeinfo>

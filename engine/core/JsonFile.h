@@ -1,5 +1,6 @@
 #pragma once
 // Reading JSON content files with messages that name the file, the place and what is wrong.
+// Threading: any thread may read a file; messages are returned, not logged.
 #include <cstddef>
 #include <string>
 

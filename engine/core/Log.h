@@ -1,6 +1,7 @@
 #pragma once
 // Engine log: levelled lines with fixed texts, sent to every registered sink.
 // Tests read what was logged through a MemoryLogSink.
+// Threading: any thread may log (one lock around the sinks); sinks are added on the main thread.
 #include <functional>
 #include <mutex>
 #include <sstream>

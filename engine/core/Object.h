@@ -2,6 +2,7 @@
 // Base of everything a Ref<T> can point at: game objects and components.
 // Each live Object owns one slot of a process-wide handle table; a slot's generation
 // changes when its object dies, so every Ref to it reads dead at once.
+// Threading: the handle table is process-wide (shared by every scene); main thread only.
 #include <cstdint>
 #include <string>
 #include <unordered_map>

@@ -1,6 +1,7 @@
 #pragma once
 // The game's one seedable random generator, so runs are reproducible from --seed.
 // Integer ranges exclude the upper bound; float ranges include both ends.
+// Threading: one process-wide state shared by every scene; main thread only.
 #include <cstdint>
 #include <random>
 

@@ -1,6 +1,7 @@
 #pragma once
 // Ref<T>: a weak handle to a GameObject or Component. Reads null once the target dies.
 // Keep Refs, never raw pointers, across frames.
+// Threading: handles are process-wide (a Ref reads right across scenes); main thread only.
 #include <type_traits>
 
 #include "engine/core/Object.h"

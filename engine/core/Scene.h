@@ -12,6 +12,7 @@
 //  6. systems' Render (headless skips drawing, not the phase)
 //  7. routines waiting for the end of the frame
 //  8. deferred and delayed destruction; systems' EndFrame; frame counter + 1
+// Units: seconds (Time.h). Threading: main thread only; one scene runs its frame at a time.
 #include <functional>
 #include <memory>
 #include <string>

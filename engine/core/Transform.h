@@ -2,6 +2,7 @@
 // Position, rotation and scale of a GameObject relative to its parent.
 // Axes follow the game's convention: +X right, +Y up, +Z forward (left-handed),
 // Euler angles in degrees applied Z, then X, then Y (yaw about Y, pitch about X, roll about Z).
+// Units: metres, Euler angles in degrees. Threading: main thread only.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string>

@@ -7,6 +7,7 @@
 // Per frame (scaled time): advance burning bodies, then every spreadInterval seconds test the
 // flame areas of burning bodies against the unlit ones (a uniform grid over the unlit bodies'
 // centres), then call due flame-trigger listeners, then flicker the animated burning looks.
+// Units: seconds of scaled game time, metres. Threading: main thread only.
 #include <cstdint>
 #include <memory>
 #include <vector>

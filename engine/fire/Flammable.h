@@ -28,6 +28,7 @@
 //
 // Copies (Instantiate) keep the settings and the stage but are not on fire.
 // A Flammable added to an object also adds the scene's FireSystem (see FireSystem.h) on first use.
+// Units: seconds of scaled game time, metres. Threading: main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>

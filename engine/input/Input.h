@@ -10,6 +10,7 @@
 //
 // Inject* calls queue synthetic events; they are processed at the next BeginFrame in the same
 // way as device events (tests, scenario scripts).
+// Threading: main thread only (SDL's event thread).
 #include <cstdint>
 #include <vector>
 

@@ -28,6 +28,7 @@
 // "<Touchscreen>/position", "<Touchscreen>/delta" (the primary touch).
 // Action-map pointer values use the usual action-system convention: +y up, positions measured
 // from the bottom-left (Input.h's direct queries keep the window's top-left origin).
+// Threading: main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -5,6 +5,7 @@
 //     raw SDL event to the listeners before applying it to the devices,
 //  3. runs the enabled action maps' callbacks for everything that changed, in event order.
 // A quit event (SDL_QUIT) sets quitRequested().
+// Threading: main thread only (SDL's event thread).
 #include <functional>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 // Touch-control models, free of any UI toolkit: rectangles in window pixels (top-left origin)
 // in, directions and deltas out. Outputs use +y up (a joystick pushed up reads (0, 1); a drag
 // upwards gives a positive y delta). A widget draws them from handleOffset() etc.
+// Units: window pixels. Threading: main thread only.
 #include <span>
 #include <vector>
 

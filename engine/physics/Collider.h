@@ -2,6 +2,7 @@
 // Colliders. A collider belongs to the nearest Rigidbody on its object or a parent; without one it
 // is static. Triggers never push: they report OnTriggerEnter/Exit for what they overlap.
 // Scale comes from the object's lossyScale when the collider enters the world or the object moves.
+// Units: metres (sizes, centres, radii). Threading: main thread only.
 #include <memory>
 #include <span>
 #include <vector>

@@ -9,6 +9,7 @@
 // a finite breakTorque additionally breaks the joint when the torque it applied in a step
 // (from Bullet's joint feedback) reaches breakTorque. A broken joint leaves the world and its
 // object's components get OnJointBreak(breakForce).
+// Units: newtons for breakForce, newton-metres for breakTorque, metres. Threading: main thread only.
 #include <limits>
 #include <memory>
 

@@ -17,6 +17,8 @@
 // - Bodies whose state turns non-finite leave the simulation with one log line.
 //
 // Components: Rigidbody.h, Collider.h (Box/Sphere/Capsule/MeshCollider), FixedJoint.h.
+// Units: metres, kilograms, seconds, newtons; velocities in m/s and rad/s.
+// Threading: main thread only; Bullet runs inside FixedStep on the same thread.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -1,6 +1,7 @@
 #pragma once
 // Rigidbody: a simulated (or kinematic) body. Its shape is made of the colliders on its object and
 // on child objects without a body of their own; mass properties follow those colliders.
+// Units: kilograms, metres, seconds; angular velocity in rad/s. Threading: main thread only.
 #include <memory>
 
 #include <glm/glm.hpp>

@@ -3,6 +3,7 @@
 // Desktop gets GL 3.3 core; `gles` asks for GL ES 3.0 (phones, and tests of the ES shader path).
 // With SDL_VIDEODRIVER=offscreen SDL makes an EGL context on Mesa with no display at all.
 // Headless runs create no Window: callers pass nullptr to the renderer instead.
+// Units: pixels (window and drawable sizes). Threading: main thread only (SDL and GL's thread).
 #include <memory>
 #include <string>
 

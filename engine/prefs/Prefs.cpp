@@ -22,8 +22,14 @@ namespace {
 
 PrefsStore* g_current = nullptr;
 
-// Waiting longer than this for another process's lock would stall a frame.
+// Opening waits this long for another process's lock; frames never wait for one.
 constexpr int kBusyTimeoutMs = 100;
+// Closing (the exit) waits this long for a lock before its last changes are given up.
+constexpr int kCloseWaitMs = 2500;
+// While the file is locked, frames retry this many frames apart.
+constexpr int kLockedRetryFrames = 10;
+
+bool IsLockCode(int code) { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS prefs("
@@ -309,7 +315,9 @@ void PrefsStore::Rollback() {
 }
 
 PrefsStore::~PrefsStore() {
-  Commit();
+  if (!Commit(kCloseWaitMs) && db_)
+    Log::Error("Prefs: ", pendingWrites(), " changed settings were not saved to '", path_, "'",
+               locked_ ? " (another program kept it locked)" : "");
   if (g_current == this) g_current = nullptr;
   for (PrefsSystem* sys : systems_) sys->store_ = nullptr;
   CloseDb();
@@ -413,9 +421,10 @@ void PrefsStore::DeleteAll() {
 
 // ---- committing ---------------------------------------------------------------------------------
 
-bool PrefsStore::Commit() {
+bool PrefsStore::Commit(int waitMs) {
   if (!clearAll_ && dirty_.empty()) return true;
   if (db_) {
+    sqlite3_busy_timeout(db_, std::max(waitMs, 0));
     bool ok = Exec("BEGIN IMMEDIATE");
     if (ok && clearAll_) {
       ok = sqlite3_step(clear_) == SQLITE_DONE;
@@ -444,19 +453,31 @@ bool PrefsStore::Commit() {
       sqlite3_clear_bindings(st);
     }
     std::string error;
-    if (!ok) error = sqlite3_errmsg(db_);
-    if (ok) ok = Exec("COMMIT", &error);
+    int code = SQLITE_OK;
+    if (!ok) {
+      error = sqlite3_errmsg(db_);
+      code = sqlite3_extended_errcode(db_);
+    }
+    if (ok && !(ok = Exec("COMMIT", &error))) code = sqlite3_extended_errcode(db_);
     if (!ok) {
       Rollback();
+      const bool lockedNow = IsLockCode(code);
       // Log a failure streak once, not every frame.
-      if (!failing_)
-        Log::Error("Prefs: could not save ", pendingWrites(), " changes to '", path_, "' (", error,
-                   "); will retry");
+      if (!failing_) {
+        if (lockedNow)
+          Log::Error("Prefs: settings are not being saved: '", path_, "' is locked by another program; ",
+                     pendingWrites(), " changes are kept in memory and saved once it is free");
+        else
+          Log::Error("Prefs: could not save ", pendingWrites(), " changes to '", path_, "' (", error,
+                     "); will retry");
+      }
       failing_ = true;
+      locked_ = lockedNow;
       return false;
     }
     if (failing_) Log::Info("Prefs: saving to '", path_, "' works again");
     failing_ = false;
+    locked_ = false;
   }
   for (Map::value_type* kv : dirty_) {
     kv->second.dirty = false;
@@ -498,7 +519,11 @@ PrefsSystem::~PrefsSystem() {
 }
 
 void PrefsSystem::EndFrame() {
-  if (store_) store_->Commit();
+  if (!store_) return;
+  // A locked file is not asked every frame; the changes wait in memory meanwhile.
+  if (store_->locked() && ++framesSinceRetry_ < kLockedRetryFrames) return;
+  framesSinceRetry_ = 0;
+  store_->Commit();
 }
 
 // ---- location -----------------------------------------------------------------------------------

@@ -18,6 +18,13 @@
 // renamed to "<file>.corrupt-<UTC timestamp>" with a log line and a fresh file is used; when
 // that fails too, the store keeps values in memory only for this run (and says so in the log).
 // Nothing here throws.
+//
+// Another program holding the file locked never stalls a frame: a commit inside the frame does
+// not wait for the lock, the changes stay pending in memory (reads see them), the log says once
+// that settings are not being saved, and later frames retry (every few frames) until it is free.
+// Only closing the store waits for the lock, a couple of seconds at most, before it gives up
+// and says how many changes were lost.
+// Threading: main thread only; the store never blocks a frame (see PrefsSystem).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -67,9 +74,12 @@ class PrefsStore {
   void DeleteKey(std::string_view key);
   void DeleteAll();
 
-  // Writes every pending change in one transaction. False (logged) when the file refused it; the
-  // changes then stay pending and the next commit tries again.
-  bool Commit();
+  // Writes every pending change in one transaction, waiting at most `waitMs` for another
+  // program's lock. False (logged) when the file refused it or stayed locked; the changes then
+  // stay pending and the next commit tries again.
+  bool Commit(int waitMs = 0);
+  // The last commit failed because another program held the file locked.
+  bool locked() const { return locked_; }
 
   bool persistent() const { return db_ != nullptr; }
   const std::string& path() const { return path_; }  // empty for a memory store
@@ -114,6 +124,7 @@ class PrefsStore {
   size_t liveCount_ = 0;
   bool clearAll_ = false;
   bool failing_ = false;  // the last commit failed; log the next failure quietly
+  bool locked_ = false;   // ... because the file was locked
   std::vector<PrefsSystem*> systems_;
 };
 
@@ -159,6 +170,7 @@ class PrefsSystem : public FrameSystem {
   PrefsSystem(Scene& scene, PrefsStore& store) : scene_(&scene), store_(&store) {}
   Scene* scene_;
   PrefsStore* store_;
+  int framesSinceRetry_ = 0;  // while the file is locked, retries are a few frames apart
 };
 
 }  // namespace qorm

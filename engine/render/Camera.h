@@ -1,5 +1,6 @@
 #pragma once
 // Camera: perspective view from its object's transform (+Z forward, left-handed).
+// Units: metres, fieldOfView in degrees. Threading: main thread only (the GL thread).
 #include <vector>
 
 #include <glm/glm.hpp>

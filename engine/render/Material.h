@@ -1,6 +1,7 @@
 #pragma once
 // Textures and materials, shared between renderers through shared_ptr.
 // A texture keeps its pixels on the CPU so it can be uploaded again into a new GL context.
+// Units: colours linear 0..1, sizes in pixels. Threading: main thread only (GL upload on first draw).
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -3,6 +3,7 @@
 // Winding: front faces are clockwise seen from outside (the left-handed convention: +X right,
 // +Y up, +Z forward). One or two submeshes: a fractured piece keeps its outer faces in submesh 0
 // and its inner (fresh break) faces in submesh 1, each drawn with its own material.
+// Units: metres. Threading: build anywhere; draw and upload on the main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 // MeshRenderer: draws its mesh with one material per submesh at its object's transform.
 // Renderers sharing a (mesh, material) pair are drawn as one instanced batch.
+// Threading: main thread only.
 #include <memory>
 #include <vector>
 

@@ -2,6 +2,7 @@
 // ParticleSystem: CPU-simulated particles drawn as soft round camera-facing billboards.
 // Time follows the scaled game clock times simulationSpeed; every "Multiplier" field scales its
 // module the way effects code expects (emission rate, start lifetime, size over lifetime).
+// Units: metres, seconds, particles a second. Threading: main thread only.
 #include <cstdint>
 #include <utility>
 #include <vector>

@@ -1,5 +1,6 @@
 #pragma once
 // The render service: include this to get all of it.
+// Units: metres, degrees, pixels for targets. Threading: main thread only (the GL thread).
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"

@@ -480,45 +480,65 @@ class RendererImpl {
     }
   }
 
-  void DrawCamera(Camera* cam, bool shadowsOn, const glm::vec3& toSun, const glm::vec3& sunColor) {
-    const auto prepareStart = std::chrono::steady_clock::now();
-    const Transform& ct = cam->transform();
-    const glm::vec3 camPos = ct.position();
-    const glm::vec3 camFwd = ct.forward();
-    const glm::mat4 view = cam->viewMatrix();
-    const glm::mat4 proj = cam->projectionMatrix();
-    const glm::mat4 vp = proj * view;
-    Plane frustum[6];
-    ExtractPlanes(vp, frustum);
+  // What one camera's passes share: its view, and the sun's shadow volume around it.
+  struct CameraView {
+    Camera* cam = nullptr;
+    bool shadowsOn = false;
+    glm::vec3 toSun{0}, sunColor{0}, camPos{0}, camFwd{0};
+    glm::mat4 vp{1}, lightVP{1}, shadowMatrix{1};
+    Plane frustum[6], lightPlanes[6];
+    float texelWorld = 0.0f, shadowDist = 0.0f;
+    std::chrono::steady_clock::time_point prepareStart;
+  };
 
-    // Shadow volume: a sphere around the near part of the view, snapped to texels so it does not shimmer.
-    glm::mat4 lightVP(1), shadowMatrix(1);
-    Plane lightPlanes[6];
-    float texelWorld = 0.0f;
-    const float shadowDist = std::min(settings.shadowDistance, cam->farClipPlane);
-    if (shadowsOn) {
+  void DrawCamera(Camera* cam, bool shadowsOn, const glm::vec3& toSun, const glm::vec3& sunColor) {
+    CameraView v;
+    v.prepareStart = std::chrono::steady_clock::now();
+    v.cam = cam;
+    v.shadowsOn = shadowsOn;
+    v.toSun = toSun;
+    v.sunColor = sunColor;
+    const Transform& ct = cam->transform();
+    v.camPos = ct.position();
+    v.camFwd = ct.forward();
+    v.vp = cam->projectionMatrix() * cam->viewMatrix();
+    ExtractPlanes(v.vp, v.frustum);
+    PlaceShadowVolume(v);
+    Gather(v);
+    ShadowPass(v);
+    OpaquePass(v);
+    TransparentPass(v);
+  }
+
+  void PlaceShadowVolume(CameraView& v) {
+    // A sphere around the near part of the view, snapped to texels so it does not shimmer.
+    Camera* cam = v.cam;
+    v.shadowDist = std::min(settings.shadowDistance, cam->farClipPlane);
+    if (v.shadowsOn) {
       float tanY = std::tan(glm::radians(cam->fieldOfView) * 0.5f), tanX = tanY * cam->aspect();
-      float half = shadowDist * 0.5f;
-      float radius = std::sqrt(half * half + (tanY * shadowDist) * (tanY * shadowDist) + (tanX * shadowDist) * (tanX * shadowDist));
+      float half = v.shadowDist * 0.5f;
+      float radius = std::sqrt(half * half + (tanY * v.shadowDist) * (tanY * v.shadowDist) + (tanX * v.shadowDist) * (tanX * v.shadowDist));
       radius = std::ceil(radius);
-      glm::vec3 up = std::abs(toSun.y) > 0.99f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
-      glm::mat4 rot = glm::lookAtLH(glm::vec3(0), -toSun, up);
-      glm::vec3 center = camPos + camFwd * half;
+      glm::vec3 up = std::abs(v.toSun.y) > 0.99f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+      glm::mat4 rot = glm::lookAtLH(glm::vec3(0), -v.toSun, up);
+      glm::vec3 center = v.camPos + v.camFwd * half;
       glm::vec4 ls = rot * glm::vec4(center, 1.0f);
-      texelWorld = 2.0f * radius / shadowRes;
-      ls.x = std::floor(ls.x / texelWorld) * texelWorld;
-      ls.y = std::floor(ls.y / texelWorld) * texelWorld;
+      v.texelWorld = 2.0f * radius / shadowRes;
+      ls.x = std::floor(ls.x / v.texelWorld) * v.texelWorld;
+      ls.y = std::floor(ls.y / v.texelWorld) * v.texelWorld;
       center = glm::vec3(glm::inverse(rot) * ls);
       const float back = 200.0f;  // casters up-sun of the volume still cast
-      glm::mat4 lightView = glm::lookAtLH(center + toSun * (radius + back), center, up);
+      glm::mat4 lightView = glm::lookAtLH(center + v.toSun * (radius + back), center, up);
       glm::mat4 lightProj = glm::orthoLH_NO(-radius, radius, -radius, radius, 0.5f, 2.0f * radius + back);
-      lightVP = lightProj * lightView;
-      ExtractPlanes(lightVP, lightPlanes);
+      v.lightVP = lightProj * lightView;
+      ExtractPlanes(v.lightVP, v.lightPlanes);
       glm::mat4 bias = glm::translate(glm::mat4(1), glm::vec3(0.5f)) * glm::scale(glm::mat4(1), glm::vec3(0.5f));
-      shadowMatrix = bias * lightVP;
+      v.shadowMatrix = bias * v.lightVP;
     }
+  }
 
-    // Gather visible instances into batches.
+  // Visible instances into batches (and shadow casters into theirs), then one upload of all.
+  void Gather(CameraView& v) {
     ResetLists();
     for (MeshRenderer* r : MeshRenderer::all()) {
       GameObject* go = r->gameObject();
@@ -532,7 +552,7 @@ class RendererImpl {
                            glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))});
       float radius = glm::length(b.extents) * std::sqrt(s2);
       const size_t nMat = r->materials.size();
-      if (SphereVisible(frustum, c, radius)) {
+      if (SphereVisible(v.frustum, c, radius)) {
         const size_t subs = mesh->submeshCount();
         for (size_t s = 0; s < subs; ++s) {
           Material* mat = r->materials[std::min(s, nMat - 1)].get();
@@ -540,15 +560,15 @@ class RendererImpl {
           Batch& batch = BatchFor(mesh, mat, static_cast<uint32_t>(s));
           batch.instances.push_back(m);
           if (mat->transparent()) {
-            float d = glm::dot(c - camPos, c - camPos);
+            float d = glm::dot(c - v.camPos, c - v.camPos);
             batch.distances.push_back(d);
             batch.farthest = std::max(batch.farthest, d);
           }
         }
         ++stats.instances;
       }
-      if (shadowsOn && r->castShadows && r->materials[0] && !r->materials[0]->transparent() &&
-          SphereVisible(lightPlanes, c, radius)) {
+      if (v.shadowsOn && r->castShadows && r->materials[0] && !r->materials[0]->transparent() &&
+          SphereVisible(v.lightPlanes, c, radius)) {
         ShadowBatchFor(mesh).instances.push_back(m);
         ++stats.shadowCasters;
       }
@@ -586,48 +606,51 @@ class RendererImpl {
       at += b.instances.size();
     }
     stats.prepareMs +=
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prepareStart).count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - v.prepareStart).count();
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     if (instanceCapacity < total || instanceCapacity == 0) instanceCapacity = std::max<size_t>(total + total / 2, 256);
     glBufferData(GL_ARRAY_BUFFER, instanceCapacity * sizeof(glm::mat4), nullptr, GL_STREAM_DRAW);  // orphan
     if (total) glBufferSubData(GL_ARRAY_BUFFER, 0, total * sizeof(glm::mat4), staging.data());
 
-    // Shadow pass.
-    if (shadowsOn) {
-      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-      glViewport(0, 0, shadowRes, shadowRes);
-      glDepthMask(GL_TRUE);
-      glClear(GL_DEPTH_BUFFER_BIT);
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_FRONT);  // back faces into the map: no acne on lit faces
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(1.0f, 2.0f);
-      glUseProgram(programs[kShaderDepth]);
-      glUniformMatrix4fv(loc[kShaderDepth][uViewProj], 1, GL_FALSE, glm::value_ptr(lightVP));
-      for (uint32_t i : usedShadow) {
-        Batch& b = shadowBatches[i];
-        if (!EnsureMesh(b.mesh)) continue;
-        glBindVertexArray(b.mesh->gpu().vao);
-        SetInstancePointers(b.offset);
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.mesh->indices.size()), GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(b.instances.size()));
-        ++stats.drawCalls;
-        stats.triangles += static_cast<int>(b.mesh->indices.size() / 3 * b.instances.size());
-      }
-      glDisable(GL_POLYGON_OFFSET_FILL);
-      glCullFace(GL_BACK);
-    }
+  }
 
-    // Main pass.
+  void ShadowPass(const CameraView& v) {
+    if (!v.shadowsOn) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, shadowRes, shadowRes);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);  // back faces into the map: no acne on lit faces
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 2.0f);
+    glUseProgram(programs[kShaderDepth]);
+    glUniformMatrix4fv(loc[kShaderDepth][uViewProj], 1, GL_FALSE, glm::value_ptr(v.lightVP));
+    for (uint32_t i : usedShadow) {
+      Batch& b = shadowBatches[i];
+      if (!EnsureMesh(b.mesh)) continue;
+      glBindVertexArray(b.mesh->gpu().vao);
+      SetInstancePointers(b.offset);
+      glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.mesh->indices.size()), GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(b.instances.size()));
+      ++stats.drawCalls;
+      stats.triangles += static_cast<int>(b.mesh->indices.size() / 3 * b.instances.size());
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glCullFace(GL_BACK);
+  }
+
+  // Clear, sky, then the opaque batches.
+  void OpaquePass(const CameraView& v) {
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glViewport(0, 0, sceneW, sceneH);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    switch (cam->clearFlags) {
+    switch (v.cam->clearFlags) {
       case CameraClear::SolidColor:
-        glClearColor(cam->backgroundColor.r, cam->backgroundColor.g, cam->backgroundColor.b, 1.0f);
+        glClearColor(v.cam->backgroundColor.r, v.cam->backgroundColor.g, v.cam->backgroundColor.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         break;
       case CameraClear::Sky:
@@ -638,11 +661,11 @@ class RendererImpl {
         break;
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);  // the picture stays opaque
-    SetCommonUniforms(kShaderSky, camPos, toSun, sunColor);
-    if (cam->clearFlags == CameraClear::Sky) {
+    SetCommonUniforms(kShaderSky, v.camPos, v.toSun, v.sunColor);
+    if (v.cam->clearFlags == CameraClear::Sky) {
       glDisable(GL_DEPTH_TEST);
       glDisable(GL_BLEND);
-      glm::mat4 inv = glm::inverse(vp);
+      glm::mat4 inv = glm::inverse(v.vp);
       glUniformMatrix4fv(loc[kShaderSky][uInvViewProj], 1, GL_FALSE, glm::value_ptr(inv));
       glBindVertexArray(emptyVao);
       glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -654,42 +677,46 @@ class RendererImpl {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
-    SetCommonUniforms(kShaderLit, camPos, toSun, sunColor);
+    SetCommonUniforms(kShaderLit, v.camPos, v.toSun, v.sunColor);
     const GLint* l = loc[kShaderLit];
-    glUniformMatrix4fv(l[uViewProj], 1, GL_FALSE, glm::value_ptr(vp));
-    glUniformMatrix4fv(l[uShadowMatrix], 1, GL_FALSE, glm::value_ptr(shadowMatrix));
-    glUniform1f(l[uNormalBias], shadowsOn ? texelWorld * 1.5f : 0.0f);
-    glUniform4f(l[uShadowParams], shadowsOn ? 1.0f : 0.0f, settings.shadowStrength, 1.0f / std::max(shadowRes, 1),
-                shadowDist * 0.85f);
+    glUniformMatrix4fv(l[uViewProj], 1, GL_FALSE, glm::value_ptr(v.vp));
+    glUniformMatrix4fv(l[uShadowMatrix], 1, GL_FALSE, glm::value_ptr(v.shadowMatrix));
+    glUniform1f(l[uNormalBias], v.shadowsOn ? v.texelWorld * 1.5f : 0.0f);
+    glUniform4f(l[uShadowParams], v.shadowsOn ? 1.0f : 0.0f, settings.shadowStrength, 1.0f / std::max(shadowRes, 1),
+                v.shadowDist * 0.85f);
     glUniform1f(l[uAmbient], settings.ambientIntensity);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
-    auto drawBatch = [&](Batch& b) {
-      if (!EnsureMesh(b.mesh)) return;
-      const Material& mat = *b.material;
-      glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, EnsureTexture(mat.albedo.get()));
-      glActiveTexture(GL_TEXTURE1);
-      glBindTexture(GL_TEXTURE_2D, EnsureTexture(mat.emissiveMap.get()));
-      glUniform4fv(l[uColor], 1, glm::value_ptr(mat.color));
-      glUniform3fv(l[uEmissive], 1, glm::value_ptr(mat.emissive));
-      glUniform4f(l[uSurface], mat.specular, std::max(mat.shininess, 1.0f), mat.rim, mat.triplanarScale);
-      glUniform4f(l[uUvTransform], mat.uvScale.x, mat.uvScale.y, mat.uvOffset.x, mat.uvOffset.y);
-      glUniform1f(l[uReceiveShadows], mat.receiveShadows ? 1.0f : 0.0f);
-      if (mat.doubleSided) glDisable(GL_CULL_FACE);
-      Mesh::SubMesh sm = b.mesh->submesh(b.submesh);
-      glBindVertexArray(b.mesh->gpu().vao);
-      SetInstancePointers(b.offset);
-      glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-                              reinterpret_cast<void*>(size_t(sm.firstIndex) * 4), static_cast<GLsizei>(b.instances.size()));
-      if (mat.doubleSided) glEnable(GL_CULL_FACE);
-      ++stats.drawCalls;
-      ++stats.batches;
-      stats.triangles += static_cast<int>(sm.indexCount / 3 * b.instances.size());
-    };
     glDisable(GL_BLEND);
-    for (uint32_t i : opaqueList) drawBatch(batches[i]);
+    for (uint32_t i : opaqueList) DrawBatch(batches[i]);
+  }
 
+  void DrawBatch(Batch& b) {
+    const GLint* l = loc[kShaderLit];
+    if (!EnsureMesh(b.mesh)) return;
+    const Material& mat = *b.material;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, EnsureTexture(mat.albedo.get()));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, EnsureTexture(mat.emissiveMap.get()));
+    glUniform4fv(l[uColor], 1, glm::value_ptr(mat.color));
+    glUniform3fv(l[uEmissive], 1, glm::value_ptr(mat.emissive));
+    glUniform4f(l[uSurface], mat.specular, std::max(mat.shininess, 1.0f), mat.rim, mat.triplanarScale);
+    glUniform4f(l[uUvTransform], mat.uvScale.x, mat.uvScale.y, mat.uvOffset.x, mat.uvOffset.y);
+    glUniform1f(l[uReceiveShadows], mat.receiveShadows ? 1.0f : 0.0f);
+    if (mat.doubleSided) glDisable(GL_CULL_FACE);
+    Mesh::SubMesh sm = b.mesh->submesh(b.submesh);
+    glBindVertexArray(b.mesh->gpu().vao);
+    SetInstancePointers(b.offset);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(size_t(sm.firstIndex) * 4), static_cast<GLsizei>(b.instances.size()));
+    if (mat.doubleSided) glEnable(GL_CULL_FACE);
+    ++stats.drawCalls;
+    ++stats.batches;
+    stats.triangles += static_cast<int>(sm.indexCount / 3 * b.instances.size());
+  }
+
+  void TransparentPass(const CameraView& v) {
     // Transparent surfaces, farthest batch first; each batch's instances are already far to near.
     std::sort(transparentList.begin(), transparentList.end(),
               [&](uint32_t a, uint32_t b) { return batches[a].farthest > batches[b].farthest; });
@@ -701,11 +728,11 @@ class RendererImpl {
         glBlendFunc(GL_ONE, GL_ONE);
       else
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      drawBatch(b);
+      DrawBatch(b);
     }
 
-    DrawParticles(camPos, ct, vp, toSun, sunColor);
-    DrawLines(camPos, vp, toSun, sunColor);
+    DrawParticles(v.camPos, v.cam->transform(), v.vp, v.toSun, v.sunColor);
+    DrawLines(v.camPos, v.vp, v.toSun, v.sunColor);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

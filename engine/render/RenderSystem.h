@@ -9,6 +9,7 @@
 //
 // Overlays draw into the framebuffer bound when they are called (viewport set, depth test,
 // culling and blending off); they must not bind framebuffer 0 themselves.
+// Units: pixels for targets, metres in the scene. Threading: main thread only (the GL thread).
 #include <functional>
 #include <memory>
 #include <string>

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cassert>
 
-#include "engine/core/Component.h"
-#include "engine/core/Log.h"
 #include "engine/time/Time.h"
 
 namespace qorm {

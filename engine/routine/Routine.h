@@ -14,6 +14,7 @@
 //   co_await Other();            runs another routine to its end
 // A routine ends when its object is destroyed or deactivated (not when only the component
 // is disabled); its frame is destroyed, never resumed.
+// Units: seconds (scaled or real). Threading: main thread only; routines resume inside the frame.
 #include <coroutine>
 #include <cstdint>
 #include <exception>

@@ -1,6 +1,8 @@
 #pragma once
 // Game clocks. Scaled time follows timeScale; unscaled time follows the frame clock.
 // Inside a fixed step, deltaTime() reads fixedDeltaTime().
+// Units: seconds. Threading: process-wide clocks shared by every scene (a new Scene resets
+// them); main thread only.
 #include <cstdint>
 
 namespace qorm {

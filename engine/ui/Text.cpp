@@ -60,6 +60,29 @@ bool IsBreakAnywhere(uint32_t cp) {
          (cp >= 0x20000 && cp <= 0x3FFFF);   // extension planes
 }
 
+bool IsNoLineStart(uint32_t cp) {
+  switch (cp) {
+    case ',': case '.': case '!': case '?': case ':': case ';': case ')': case ']': case '}': case '%':
+    case 0x2019: case 0x201D: case 0x2025: case 0x2026:                               // ’ ” ‥ …
+    case 0x3001: case 0x3002: case 0x3009: case 0x300B: case 0x300D: case 0x300F:      // 、。〉》」』
+    case 0x3011: case 0x3015: case 0x3017: case 0x30FB: case 0x30FC:                  // 】〕〗・ー
+    case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF0E: case 0xFF1A: case 0xFF1B:      // ！）,．：；
+    case 0xFF1F: case 0xFF3D: case 0xFF5D: case 0xFF05:                               // ？］｝％
+      return true;
+    default: return false;
+  }
+}
+
+bool IsNoLineEnd(uint32_t cp) {
+  switch (cp) {
+    case '(': case '[': case '{': case 0x2018: case 0x201C:                           // ( [ { ‘ “
+    case 0x3008: case 0x300A: case 0x300C: case 0x300E: case 0x3010: case 0x3014: case 0x3016:  // 〈《「『【〔〖
+    case 0xFF08: case 0xFF3B: case 0xFF5B:                                            // （［｛
+      return true;
+    default: return false;
+  }
+}
+
 // ---------------- font library ----------------
 
 struct FaceData {
@@ -109,11 +132,16 @@ class FontLibrary {
     return static_cast<int>(faces.size() - 1);
   }
 
-  // The file fontconfig picks for a pattern, or empty.
-  bool Match(const std::string& pattern, std::string& file, int& index) {
+  // The file fontconfig picks for a pattern, or false. `exact` says whether the pick is of the
+  // family asked for: fontconfig offers its nearest font for a family that is not installed.
+  bool Match(const std::string& pattern, std::string& file, int& index, bool& exact) {
     if (!fcReady) return false;
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
     if (!pat) return false;
+    FcChar8* wanted = nullptr;
+    std::string family;
+    if (FcPatternGetString(pat, FC_FAMILY, 0, &wanted) == FcResultMatch && wanted)
+      family = reinterpret_cast<const char*>(wanted);
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result;
@@ -125,6 +153,10 @@ class FontLibrary {
     if (ok) {
       file = reinterpret_cast<const char*>(f);
       if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+      exact = family.empty();
+      FcChar8* got = nullptr;
+      for (int i = 0; !exact && FcPatternGetString(match, FC_FAMILY, i, &got) == FcResultMatch; ++i)
+        exact = FcStrCmpIgnoreCase(got, reinterpret_cast<const FcChar8*>(family.c_str())) == 0;
     }
     FcPatternDestroy(match);
     return ok;
@@ -140,6 +172,9 @@ class FontLibrary {
     FcCharSet* cs = FcCharSetCreate();
     FcCharSetAddChar(cs, cp);
     FcPatternAddCharSet(pat, FC_CHARSET, cs);
+    // Han characters are drawn differently in Chinese, Japanese and Korean fonts: ask for the
+    // simplified Chinese forms the game's texts are written in.
+    if (IsBreakAnywhere(cp)) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult r;
@@ -225,7 +260,16 @@ Font* Font::FromFamilies(const std::vector<std::string>& families, bool bold) {
   for (auto& fam : families) {
     std::string file;
     int index = 0;
-    if (lib.Match(fam, file, index)) lib.AddFace(font, lib.LoadFace(file, index), bold);
+    bool exact = false;
+    if (!lib.Match(fam, file, index, exact)) continue;
+    if (!exact) {
+      // A stand-in is kept only as the first face (for metrics); later gaps are filled per
+      // character by fontconfig, which picks better than a family's nearest name.
+      Log::Warning("UI font: \"", fam, "\" is not installed (scripts/setup-deps installs the game's fonts); ",
+                   font->chain_.empty() ? "using " + file : "characters it would draw come from other fonts");
+      if (!font->chain_.empty()) continue;
+    }
+    lib.AddFace(font, lib.LoadFace(file, index), bold);
   }
   lib.FinishChain(font);
   return font;
@@ -284,6 +328,12 @@ Font::GlyphRef Font::Resolve(uint32_t cp) {
   }
   resolved_[cp] = g;
   return g;
+}
+
+std::string Font::FaceFamily(const GlyphRef& g) {
+  auto& faces = FontLibrary::Get().faces;
+  if (g.face < 0 || g.face >= static_cast<int>(faces.size()) || !faces[g.face].ft->family_name) return {};
+  return faces[g.face].ft->family_name;
 }
 
 float Font::Advance(const GlyphRef& g) {
@@ -583,7 +633,9 @@ void LayoutText(Font* font, const std::vector<uint32_t>& cps, const std::vector<
         newline = true;
         break;
       }
-      if (IsBreakAnywhere(cp) && i > begin) lastBreak = i;
+      // A line may break before a CJK character, but never before closing punctuation or after an
+      // opening bracket ("，" does not start a line, "「" does not end one).
+      if (IsBreakAnywhere(cp) && i > begin && !IsNoLineStart(cp) && !IsNoLineEnd(cps[i - 1])) lastBreak = i;
       float a = adv[i] + kernAt(i, begin);
       if (x + a > maxW + 0.01f && i > begin && cp != ' ') {
         if (lastBreak != SIZE_MAX && lastBreak > begin) {
@@ -597,7 +649,8 @@ void LayoutText(Font* font, const std::vector<uint32_t>& cps, const std::vector<
         break;
       }
       x += a;
-      if (cp == ' ' || IsBreakAnywhere(cp)) lastBreak = i + 1;
+      if (cp == ' ' || (IsBreakAnywhere(cp) && !IsNoLineEnd(cp) && (i + 1 >= n || !IsNoLineStart(cps[i + 1]))))
+        lastBreak = i + 1;
       ++i;
     }
     if (i >= n && !newline) end = n;

@@ -5,6 +5,7 @@
 //
 // Layout works in font design units scaled to the requested size, so measuring a string at
 // many sizes (best fit) never rasterises anything; only drawn glyphs reach the atlas.
+// Units: pixels. Threading: main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,10 @@ namespace qorm {
 void DecodeUtf8(std::string_view text, std::vector<uint32_t>& out);
 // True for characters a line may break before or after (CJK ideographs, kana, hangul, CJK punctuation).
 bool IsBreakAnywhere(uint32_t cp);
+// Punctuation that never starts a line (closing brackets, commas, full stops: "，。！？」）")
+// and that never ends one (opening brackets: "「（《").
+bool IsNoLineStart(uint32_t cp);
+bool IsNoLineEnd(uint32_t cp);
 
 enum class HAlign : uint8_t { Left, Center, Right };
 enum class VAlign : uint8_t { Top, Middle, Bottom };
@@ -69,6 +74,8 @@ class Font {
   const AtlasGlyph& Glyph(const GlyphRef& g, int pixelSize);
 
   int missingGlyphs() const { return missing_; }
+  // The family of the face that draws a glyph ("DejaVu Sans"), empty when none does.
+  static std::string FaceFamily(const GlyphRef& g);
 
  private:
   friend class FontLibrary;

@@ -16,6 +16,7 @@
 // UISystem (frame system, order 110) lays out every canvas, routes mouse and touch input
 // (topmost hit first, respecting clipping, active state and hidden containers), ticks nothing
 // on scaled time, and draws all canvases in a few batched draw calls after the 3D scene.
+// Units: reference pixels of the canvas. Threading: main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -2,6 +2,7 @@
 // CPU side of UI drawing: quads in window pixels (origin bottom-left, like GL), merged into
 // batches that change only when a quad needs a different glyph page or image texture.
 // Solid shapes join any batch, so a typical screen is one draw call.
+// Units: pixels. Threading: main thread only (the GL thread).
 #include <cstdint>
 #include <vector>
 

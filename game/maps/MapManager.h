@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Component.h"
@@ -22,6 +24,23 @@ class MapPackSO;
 struct MapTemplate;
 class StructureContent;
 class TextGraphic;
+class BlockType;
+class MaterialType;
+
+// A map file as read and checked, before anything is built from it.
+struct MapData {
+  struct Block {
+    BlockType* type;
+    MaterialType* material;
+    glm::vec3 position, rotation;  // rotation: Euler angles in degrees
+    bool disconnected;
+    float forceSetConnection;
+  };
+  std::string name;
+  float connectionForce = 2000;
+  float objectHealth = 1;
+  std::vector<Block> blocks;
+};
 class BundleContent;
 
 class MapManager : public Component {
@@ -110,6 +129,10 @@ class MapManager : public Component {
   // a few frames later the registry arms them. False with `error` on a malformed map.
   bool LoadMap(const nlohmann::json& map, const std::string& sourceName, std::string& error);
   bool LoadMapFile(const std::string& path, std::string& error);
+  // Reads and checks a map (every field's type and range, block and material names, positions
+  // inside the world) without building it. False with "<source>: <place>: <fault>".
+  static bool ReadMap(const nlohmann::json& map, const std::string& source, const StructureContent& content,
+                      MapData& out, std::string& error);
   bool armed() const { return armed_; }
   // The map routine has finished building (the copy stands; arming follows a few frames later).
   bool building() const { return mapRecreationC.IsRunning(); }

@@ -28,6 +28,22 @@ inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z
 inline btTransform Pose(const glm::vec3& p, const glm::quat& q) { return btTransform(ToBt(q), ToBt(p)); }
 inline bool Finite(const btVector3& v) { return std::isfinite(v.x() + v.y() + v.z()); }
 
+template <typename T>
+T* Resolve(HandleId h) {
+  return static_cast<T*>(HandleTable::Resolve(h));
+}
+
+inline bool IsTriggerObject(const btCollisionObject* o) {
+  return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
+// Manifold bookkeeping (PhysicsContacts.cpp): Bullet's process-wide start and end callbacks, the
+// world inside stepSimulation (0 outside), and forgetting a world's trigger manifolds.
+void ManifoldStarted(btPersistentManifold* const& m);
+void ManifoldEnded(btPersistentManifold* const& m);
+extern uint32_t g_steppingWorld;
+void ForgetTriggerManifolds(uint32_t world);
+
 // What a collision object's user index says its user pointer is.
 enum : int { kOwnerNone = 0, kOwnerBody = 1, kOwnerCollider = 2 };
 // User index 2 of an object waiting in the world's removal batch: queries skip it.

@@ -108,5 +108,54 @@ TEST_F(PhysicsFixture, JointedTowerStandsStill) {
   }
 }
 
+// A jointed body whose state turns non-finite mid-step leaves the simulation while its joints'
+// break scan runs: the joint must leave with it, never be read once freed (ASan names the scan).
+// Cases: a NaN velocity, and the mass a 1e20 multiplier gives a block resting on a light one.
+struct NonFiniteCase {
+  const char* name;
+  float heavyMass;
+  bool poison;
+};
+TEST_F(PhysicsFixture, JointedBodyGoingNonFiniteLeavesSafely) {
+  const NonFiniteCase cases[] = {{"nan velocity", 1, true}, {"mass 1e20", 1e20f, false}, {"mass 1e38", 1e38f, false}};
+  for (const NonFiniteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    PhysicsWorld::Install(scene);
+    MemoryLogSink log;
+    auto box = [&](const char* name, glm::vec3 at, float mass) {
+      GameObject* b = scene.CreateObject(name);
+      b->transform().SetPosition(at);
+      b->AddComponent<BoxCollider>()->SetSize(glm::vec3(1));
+      b->AddComponent<Rigidbody>()->SetMass(mass);
+      return b;
+    };
+    GameObject* ground = scene.CreateObject("ground");
+    ground->transform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->SetSize({100, 1, 100});
+    GameObject* low = box("low", {0, 0.5f, 0}, 1);
+    GameObject* high = box("high", {0, 1.5f, 0}, c.heavyMass);
+    for (GameObject* b : {low, high}) {
+      auto* j = b->AddComponent<FixedJoint>();
+      j->SetBreakForce(1e6f);
+      if (b == high) j->SetConnectedBody(low->GetComponent<Rigidbody>());
+    }
+    for (int i = 0; i < 6; ++i) scene.Frame(1.0 / 60);
+    if (c.poison) high->GetComponent<Rigidbody>()->SetVelocity({NAN, 0, 0});
+    for (int i = 0; i < 60; ++i) scene.Frame(1.0 / 60);
+    for (GameObject* b : {low, high}) {
+      const glm::vec3 p = b->transform().position();
+      EXPECT_TRUE(std::isfinite(p.x + p.y + p.z)) << b->name;
+    }
+    if (c.poison) {
+      EXPECT_FALSE(high->GetComponent<Rigidbody>()->inSimulation());
+      // The joint may carry the poison to its partner in the same step: each says so once.
+      const int lines = log.Count(LogLevel::Error, "non-finite");
+      EXPECT_GE(lines, 1);
+      EXPECT_LE(lines, 2);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qorm::test

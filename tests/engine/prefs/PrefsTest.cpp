@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <chrono>
+#include <thread>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -216,13 +218,65 @@ TEST(Prefs, ALockedFileKeepsChangesPendingAndSavesOnceFree) {
   store->SetInt("k", 2);
   EXPECT_FALSE(store->Commit());
   EXPECT_FALSE(store->Commit());
-  EXPECT_EQ(log.Count(LogLevel::Error, "could not save"), 1);  // once per streak
+  EXPECT_EQ(log.Count(LogLevel::Error, "settings are not being saved"), 1);  // once per streak
   EXPECT_EQ(store->GetInt("k"), 2);
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
 
   EXPECT_TRUE(store->Commit());
   EXPECT_EQ(RawValue(dir.File(), "k"), "2");
+}
+
+TEST(Prefs, ALockedFileNeverStallsAFrameAndSavesOnceFree) {
+  ScratchDir dir;
+  MemoryLogSink log;
+  Scene scene;
+  auto store = PrefsStore::Open(dir.File());
+  auto system = PrefsSystem::Install(scene, *store);
+  store->SetInt("k", 1);
+  scene.Frame(1.0 / 60);
+  ASSERT_EQ(RawValue(dir.File(), "k"), "1");
+
+  // Another program holds the write lock: frames go on at full speed, values stay in memory.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.File().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 30; ++i) {
+    store->SetInt("k", 2 + i);
+    scene.Frame(1.0 / 60);
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(ms, 1000.0) << "30 frames waited on the lock";  // a 100 ms wait per frame would be 3 s
+  EXPECT_EQ(store->GetInt("k"), 31);
+  EXPECT_EQ(log.Count(LogLevel::Error, "settings are not being saved"), 1);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  for (int i = 0; i < 40; ++i) scene.Frame(1.0 / 60);
+  EXPECT_EQ(RawValue(dir.File(), "k"), "31");
+  EXPECT_TRUE(log.Contains("works again"));
+}
+
+TEST(Prefs, ClosingWaitsOutABriefLockInsteadOfLosingTheLastWrite) {
+  ScratchDir dir;
+  MemoryLogSink log;
+  auto store = PrefsStore::Open(dir.File());
+  store->SetInt("k", 1);
+  ASSERT_TRUE(store->Commit());
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.File().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  store->SetInt("k", 5);
+  EXPECT_FALSE(store->Commit());  // in a frame: no wait
+  std::thread release([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  });
+  store.reset();  // the exit: waits for the lock
+  release.join();
+  sqlite3_close(other);
+  EXPECT_EQ(RawValue(dir.File(), "k"), "5");
 }
 
 TEST(Prefs, AChildProcessWritesAndTheParentReads) {

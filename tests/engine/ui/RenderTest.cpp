@@ -4,6 +4,7 @@
 #ifdef QORM_UI_TEST_HAS_PLATFORM
 #include <epoxy/gl.h>
 
+#include <cmath>
 #include <filesystem>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -146,18 +147,22 @@ Menu BuildMenu(Canvas* canvas) {
   return m;
 }
 
+std::unique_ptr<Window> OpenWindow(int w, int h, bool gles, std::string& error) {
+  WindowOptions opts;
+  opts.width = w;
+  opts.height = h;
+  opts.gles = gles;
+  opts.vsync = false;
+  return Window::Create(opts, &error);
+}
+
 void CheckMenu(bool gles, const char* file) {
 #if defined(__SANITIZE_ADDRESS__)
   // Mesa's shader compiler keeps a few allocations for the life of the process.
   __lsan::ScopedDisabler mesaKeepsSome;
 #endif
-  WindowOptions opts;
-  opts.width = 1280;
-  opts.height = 720;
-  opts.gles = gles;
-  opts.vsync = false;
   std::string error;
-  auto window = Window::Create(opts, &error);
+  auto window = OpenWindow(1280, 720, gles, error);
   if (!window) GTEST_SKIP() << "no GL context: " << error;
 
   Scene scene;
@@ -204,6 +209,83 @@ void CheckMenu(bool gles, const char* file) {
 
 TEST(UIRender, MenuInThreeLanguagesDrawsEveryLabel) { CheckMenu(false, "ui_menu.png"); }
 TEST(UIRender, SameMenuThroughGlslEs) { CheckMenu(true, "ui_menu_gles.png"); }
+
+// Which face a character must come from: the game's Latin and Cyrillic font, or its Chinese one.
+const char* ExpectedFamily(uint32_t cp) { return IsBreakAnywhere(cp) ? "WenQuanYi Micro Hei" : "DejaVu Sans"; }
+
+// Pearson correlation of two equally long samples (1 when one is a brighter copy of the other).
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < a.size(); ++i) ma += a[i], mb += b[i];
+  ma /= a.size(), mb /= b.size();
+  double sab = 0, saa = 0, sbb = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    sab += (a[i] - ma) * (b[i] - mb);
+    saa += (a[i] - ma) * (a[i] - ma);
+    sbb += (b[i] - mb) * (b[i] - mb);
+  }
+  return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
+}
+
+TEST(UIRender, ChineseCyrillicAndLatinInOneLabelEachDrawTheirOwnGlyphs) {
+  std::string error;
+  auto window = OpenWindow(1280, 360, false, error);
+  if (!window) GTEST_SKIP() << "no GL context: " << error;
+  Scene scene;
+  UISystem& ui = UISystem::Install(scene, window.get());
+  Canvas* canvas = UI::CreateCanvas(scene, "Canvas", {1280, 360}, 0);  // one canvas unit per pixel
+  const std::string text = "Сохранено · Saved · 已保存，完成！";
+  BasicLabel* label = UI::CreateBasicLabel(canvas->gameObject(), "Mixed", text, 64);
+  label->textShadow.enabled = false;
+  label->wrap = false;
+  label->verticalAlignment = VAlign::Middle;
+  label->rectTransform()->Place({0, 0.5f}, {1200, 140}, {40, 0});
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ui.Draw(window->width(), window->height());
+  const Picture pic = Read(window->width(), window->height());
+
+  std::vector<uint32_t> cps;
+  DecodeUtf8(text, cps);
+  std::vector<uint32_t> drawn;
+  for (uint32_t cp : cps)
+    if (cp != ' ') drawn.push_back(cp);
+  const TextLayout& layout = label->layout();
+  ASSERT_EQ(layout.glyphs.size(), drawn.size()) << "every character has a glyph";
+  ASSERT_EQ(layout.lines, 1);
+  // Where Populate puts each glyph: the pen on whole pixels, the bitmap at its bearing.
+  const UIRect rect = label->rectTransform()->screenRect();  // top-left origin
+  std::vector<uint8_t> covered(static_cast<size_t>(pic.w) * pic.h, 0);
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    const LayoutGlyph& g = layout.glyphs[i];
+    const std::string what = "glyph " + std::to_string(i) + " U+" + std::to_string(drawn[i]);
+    EXPECT_EQ(Font::FaceFamily(g.glyph), ExpectedFamily(drawn[i])) << what;
+    const AtlasGlyph& ag = g.font->Glyph(g.glyph, static_cast<int>(std::lround(g.size)));
+    ASSERT_FALSE(ag.empty) << what;
+    const int penX = static_cast<int>(std::round(rect.xMin + g.x));
+    const int penY = static_cast<int>(std::round(rect.yMin + g.y));  // baseline, from the top
+    const int left = penX + ag.left, top = penY - ag.top;
+    const AtlasPage& page = GlyphAtlas::Get().pages()[ag.page];
+    std::vector<double> want, got;
+    for (int y = 0; y < ag.h; ++y)
+      for (int x = 0; x < ag.w; ++x) {
+        want.push_back(page.pixels[static_cast<size_t>(ag.y + y) * AtlasPage::kSize + ag.x + x]);
+        got.push_back(pic.At(left + x, top + y).g);
+        covered[static_cast<size_t>(top + y) * pic.w + left + x] = 1;
+      }
+    // The picture holds this glyph's own bitmap, upright, at its place on the shared baseline.
+    EXPECT_GT(Correlation(want, got), 0.95) << what;
+  }
+  // Nothing drawn anywhere else: no stray quads, no boxes for missing characters.
+  int stray = 0;
+  for (int y = 0; y < pic.h; ++y)
+    for (int x = 0; x < pic.w; ++x)
+      if (!covered[static_cast<size_t>(y) * pic.w + x] && pic.At(x, y).g > 40) ++stray;
+  EXPECT_EQ(stray, 0);
+  EXPECT_EQ(Font::Default()->missingGlyphs(), 0);
+  std::filesystem::create_directories(QORM_TEST_OUT);
+  EXPECT_TRUE(window->SaveScreenshot(std::string(QORM_TEST_OUT) + "/ui_three_scripts.png"));
+}
 
 }  // namespace
 }  // namespace qorm

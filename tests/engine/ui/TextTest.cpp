@@ -180,6 +180,28 @@ TEST(TextLayout, BreaksLatinAndCyrillicAtWordsAndChineseAnywhere) {
   EXPECT_EQ(f.lines[1], U("破坏"));
 }
 
+TEST(TextLayout, ChinesePunctuationKeepsToItsWord) {
+  // 20-unit ideographs, four per line: the break would fall right before the comma, the full
+  // stop or the closing bracket, or right after the opening one.
+  struct Case {
+    const char* text;
+    const char* firstLine;
+  } cases[] = {
+      {"破坏建筑，物体", "破坏建"},
+      {"破坏建筑。物体", "破坏建"},
+      {"破坏建筑」物体", "破坏建"},
+      {"破坏建「筑物体", "破坏建"},
+      {"破坏建筑！物体", "破坏建"},
+  };
+  for (const Case& c : cases) {
+    auto l = LinesOf(c.text, 85);
+    ASSERT_GE(l.lines.size(), 2u) << c.text;
+    EXPECT_EQ(l.lines[0], U(c.firstLine)) << c.text;
+    for (const auto& line : l.lines) EXPECT_FALSE(IsNoLineStart(line.front())) << c.text;
+    for (const auto& line : l.lines) EXPECT_FALSE(IsNoLineEnd(line.back())) << c.text;
+  }
+}
+
 TEST(TextLayout, AlignsLinesInsideTheRect) {
   std::vector<uint32_t> cps;
   std::vector<TextRun> runs;
