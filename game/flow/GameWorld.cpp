@@ -18,6 +18,7 @@
 #include "game/flow/Menus.h"
 #include "game/flow/Terrains.h"
 #include "game/localisation/LanguageManager.h"
+#include "game/store/ChineseStoreIntegration.h"
 #include "game/localisation/LocalisedTexts.h"
 #include "game/maps/BundleContent.h"
 #include "game/maps/MapManager.h"
@@ -101,6 +102,7 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   managers->SetActive(false);  // fill in the scene data before the managers wake up
   // First, so the language is set before any label asks for it.
   languageManager = managers->AddComponent<LanguageManager>();
+  managers->AddComponent<ChineseStoreIntegration>();
   gameManager = managers->AddComponent<GameManager>();
   debriManager = managers->AddComponent<DebriManager>();
   debriManager->demolishedPrefabsList = content->twoMaterialTemplates;
