@@ -589,11 +589,6 @@ MenuScreens BuildMenus(Scene& scene, GameWorld& world, bool touch) {
   mm->_selectMapContainer = out.mapChooser;
   out.pause = BuildPauseMenu(root, gm);
 
-  // Escape and the touch pause button open the pause menu.
-  PlayerKeyBindings::back = [] {
-    if (GameManager* x = GameManager::Instance) x->PauseMenu();
-  };
-
   // In play: the HUD, with a pause button of its own on the desktop (phones have one among the
   // touch controls).
   if (world.hud) {
