@@ -1,9 +1,8 @@
 #pragma once
 // One selectable terrain as authored in content/terrains: its names, the ground's look, the
-// backdrop around the play area and the sky. The terrain switcher turns it into the preset's
-// background template and sky.
+// backdrop around the play area and the sky. The terrain set-up (game/flow/Terrains.cpp) turns it
+// into the preset's background template and sky.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,10 +10,6 @@
 
 namespace qorm {
 
-class Scene;
-class GameObject;
-class Material;
-struct RenderSettings;
 
 struct TerrainPresetData {
   std::string file;  // where it was read, for messages
@@ -45,14 +40,6 @@ struct TerrainPresetData {
   float ambientIntensity = 0.55f;
   float fogDensity = 0.006f;
   float fogStart = 25.0f;
-
-  // The ground's look: the texture tinted by the colour (a fresh material).
-  std::shared_ptr<Material> GroundMaterial() const;
-  // The backdrop as an inactive template under `parent`: meshes only, no colliders, laid out
-  // around the origin from each ring's seed. Copy it to show it.
-  GameObject* MakeBackground(Scene& scene, GameObject* parent = nullptr) const;
-  // The sky gradient, fog, sun and ambient light of the preset.
-  void ApplySky(RenderSettings& settings) const;
 };
 
 }  // namespace qorm

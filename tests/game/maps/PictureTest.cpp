@@ -7,7 +7,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/render/Render.h"
 #include "game/maps/MapManager.h"
 
@@ -67,26 +66,6 @@ TEST_F(MapPictures, ASampleOfMapsAndEveryPreview) {
     Picture(p.previewObject, p.goodsName + "_preview");
     for (size_t m = 0; m < p.maps.size(); ++m)
       if (every || m + 1 == p.maps.size()) Picture(p.maps[m], p.goodsName + "_" + std::to_string(m + 1));
-  }
-}
-
-// Each terrain as the switcher shows it: its ground, backdrop and sky behind a map.
-TEST_F(MapPictures, EveryTerrain) {
-  BundleContent& bc = *world.bundles;
-  auto* ground = world.ground->GetComponent<MeshRenderer>();
-  ASSERT_NE(ground, nullptr);
-  for (size_t i = 0; i < bc.terrains.size(); ++i) {
-    const TerrainPresetData& t = bc.terrains[i];
-    GameObject* tpl = t.MakeBackground(scene);
-    const size_t pieces = tpl->transform().childCount();
-    GameObject* copy = scene.Instantiate(tpl, glm::vec3(0), glm::quat(1, 0, 0, 0), nullptr);
-    EXPECT_TRUE(copy->activeInHierarchy()) << t.Name;
-    ground->materials = {t.GroundMaterial()};
-    t.ApplySky(rs->settings());
-    Picture(bc.Pack(0)->maps[6], "terrain_" + std::to_string(i), 3.2f);
-    scene.DestroyImmediate(copy);
-    scene.DestroyImmediate(tpl);
-    EXPECT_GT(pieces, 10u) << t.Name;
   }
 }
 
