@@ -6,6 +6,7 @@
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerSetup.h"
 #include "game/player/PreviewStarter.h"
+#include "game/structure/DebriManager.h"
 #include "game/weapons/WeaponHooks.h"
 
 namespace qorm {
@@ -17,7 +18,10 @@ void WireGame(const GameWorldOptions& options) {
 
   // Not built yet, so left empty (each caller carries on without):
   //   campaign:   PlayerController::isCampaignMode, GameManager::playingCampaignHook,
-  //               WeaponHooks::campaignMaxFirePower
+  //               WeaponHooks::campaignMaxFirePower,
+  //               DebriManager::campaignCheckProgress (CampaignManager.CheckPorgress),
+  //               DebriManager::campaignMaxProgress (maxProgress), DebriManager::campaignLevelDone
+  //               (MechanicLevelDone): the level-done timer and the finish button call these
   //   editor:     PlayerController::isBuilding
   //   catalogue:  MobileControls::canRestart (MapManager.CanRestart)
   //   tutorial:   MobileControls::isTutorial, WeaponHooks::tutorialRunning
@@ -35,6 +39,9 @@ std::vector<WiringLink> WiringLinks() {
       {"PlayerController::isCampaignMode", "campaign", false, set(PlayerController::isCampaignMode)},
       {"GameManager::playingCampaignHook", "campaign", false, set(GameManager::playingCampaignHook)},
       {"WeaponHooks::campaignMaxFirePower", "campaign", false, set(WeaponHooks::campaignMaxFirePower)},
+      {"DebriManager::campaignCheckProgress", "campaign", false, set(DebriManager::campaignCheckProgress)},
+      {"DebriManager::campaignMaxProgress", "campaign", false, set(DebriManager::campaignMaxProgress)},
+      {"DebriManager::campaignLevelDone", "campaign", false, set(DebriManager::campaignLevelDone)},
       {"PlayerController::isBuilding", "editor", false, set(PlayerController::isBuilding)},
       {"MobileControls::canRestart", "map catalogue", false, set(MobileControls::canRestart)},
       {"MobileControls::isTutorial", "tutorial", false, set(MobileControls::isTutorial)},
