@@ -2,6 +2,7 @@
 
 #include "game/flow/GameManager.h"
 #include "game/flow/GameWorld.h"
+#include "game/maps/MapManager.h"
 #include "game/player/MobileControls.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerSetup.h"
@@ -15,6 +16,13 @@ void WireGame(const GameWorldOptions& options) {
   // The platform family decides which controls are shown.
   const bool touch = IsTouchPlatform(options.platform);
   PlayerController::isTouchDevice = [touch] { return touch; };
+  MobileControls::canRestart = [] { return MapManager::instance && MapManager::instance->CanRestart(); };
+  // The pause menu is one of the menus: a world without them keeps the pointer fallbacks.
+  PlayerKeyBindings::back = nullptr;
+  if (options.menus)
+    PlayerKeyBindings::back = [] {
+      if (GameManager* gm = GameManager::Instance) gm->PauseMenu();
+    };
 
   // Not built yet, so left empty (each caller carries on without):
   //   campaign:   PlayerController::isCampaignMode, GameManager::playingCampaignHook,
@@ -23,9 +31,7 @@ void WireGame(const GameWorldOptions& options) {
   //               DebriManager::campaignMaxProgress (maxProgress), DebriManager::campaignLevelDone
   //               (MechanicLevelDone): the level-done timer and the finish button call these
   //   editor:     PlayerController::isBuilding
-  //   catalogue:  MobileControls::canRestart (MapManager.CanRestart)
   //   tutorial:   MobileControls::isTutorial, WeaponHooks::tutorialRunning
-  //   pause menu: PlayerKeyBindings::back (GameManager.PauseMenu)
   //   statistics: WeaponHooks::statRecordGunUse, WeaponHooks::statRecordBarrelGoOff
   //   slots:      WeaponHooks::refreshSlots, freeSlotsRefresh, editSlots, hasLockedGun, refreshGunVisual
   //   adverts:    WeaponHooks::freeUseAdReady, WeaponHooks::showFreeUseAd
@@ -43,7 +49,7 @@ std::vector<WiringLink> WiringLinks() {
       {"DebriManager::campaignMaxProgress", "campaign", false, set(DebriManager::campaignMaxProgress)},
       {"DebriManager::campaignLevelDone", "campaign", false, set(DebriManager::campaignLevelDone)},
       {"PlayerController::isBuilding", "editor", false, set(PlayerController::isBuilding)},
-      {"MobileControls::canRestart", "map catalogue", false, set(MobileControls::canRestart)},
+      {"MobileControls::canRestart", "map catalogue", true, set(MobileControls::canRestart)},
       {"MobileControls::isTutorial", "tutorial", false, set(MobileControls::isTutorial)},
       {"WeaponHooks::tutorialRunning", "tutorial", false, set(WeaponHooks::tutorialRunning)},
       {"PlayerKeyBindings::back", "pause menu", false, set(PlayerKeyBindings::back)},
@@ -59,5 +65,9 @@ std::vector<WiringLink> WiringLinks() {
       {"WeaponHooks::analyticsEvent", "analytics", false, set(WeaponHooks::analyticsEvent)},
   };
 }
+
+// The statistics of a run that was left (shots, pieces, destroyed and burnt counts) go to the
+// statistics manager once it exists; until then a run is recorded nowhere.
+void RecordRunStatistics(const RunRecord& run) { (void)run; }
 
 }  // namespace qorm
