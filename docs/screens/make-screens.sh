@@ -8,15 +8,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 qorm=${1:-build/debug/qorm}
 tmp=$(mktemp -d)
 cat > "$tmp/play.json" <<'JSON'
-{"steps": [{"wait_frames": 10}, {"fire": {"weapon": "Missile", "from": [-3, 6, -20], "at": [1.5, 2.5, 4]}},
+{"map": "maps/test.json", "steps": [{"wait_frames": 10}, {"fire": {"weapon": "Missile", "from": [-3, 6, -20], "at": [1.5, 2.5, 4]}},
   {"wait": 2.5}, {"key": "T"}, {"wait": 1.5}]}
 JSON
 cat > "$tmp/time.json" <<'JSON'
-{"steps": [{"wait_frames": 10}, {"fire": {"weapon": "Missile", "from": [-3, 6, -20], "at": [1.5, 2.5, 4]}},
+{"map": "maps/test.json", "steps": [{"wait_frames": 10}, {"fire": {"weapon": "Missile", "from": [-3, 6, -20], "at": [1.5, 2.5, 4]}},
   {"wait": 1.0}, {"click": "ShowTimeSpeed()"}, {"click": "SwitchFreezeTime()"}, {"wait_real": 0.6}]}
 JSON
 cat > "$tmp/timer.json" <<'JSON'
-{"steps": [{"wait_frames": 10}, {"click": "ShowTimer()"}, {"click": "Increase"}, {"wait_real": 0.6}]}
+{"map": "maps/test.json", "steps": [{"wait_frames": 10}, {"click": "ShowTimer()"}, {"click": "Increase"}, {"wait_real": 0.6}]}
 JSON
 shot() {  # scenario name size platform
   "$qorm" --headless --profile "$tmp/profile-$2" --scenario "$tmp/$1.json" --screenshot "$here/$2.png" \

@@ -350,7 +350,7 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   Button* restart = RoundButton(holder, "RestartLevel()", "restart", HudKey("restart"), kB);
   PlaceHud(restart->gameObject(), column(2, false), column(2, true));
   restart->onClick.AddListener([] {
-    if (UserLogger* log = UserLogger::Instance) log->LogMessageWhite(HudText("restart"), 1.5f);
+    if (GameManager* gm = GameManager::Instance) gm->RestartLevel();
   });
   Image* locked = HudStyle::Panel(holder, "Restart Locked", {1, 1}, {250, 48}, {0, 0});
   locked->cornerRadius = 24;
