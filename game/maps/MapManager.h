@@ -50,6 +50,8 @@ class MapManager : public Component {
   void Awake() override;
 
   GameObject* GetMapTransform() const { return mapRoot.Get(); }
+  // The current map's root, the parent of everything spawned in play; null without a map manager.
+  static GameObject* MapRoot() { return instance ? instance->GetMapTransform() : nullptr; }
   // Destroys the old map, clears the registry and builds the map's blocks under a fresh root;
   // a few frames later the registry arms them. False with `error` on a malformed map.
   bool LoadMap(const nlohmann::json& map, const std::string& sourceName, std::string& error);
