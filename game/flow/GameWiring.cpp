@@ -16,7 +16,6 @@ void WireGame(const GameWorldOptions& options) {
   // The platform family decides which controls are shown.
   const bool touch = IsTouchPlatform(options.platform);
   PlayerController::isTouchDevice = [touch] { return touch; };
-  MobileControls::canRestart = [] { return MapManager::instance && MapManager::instance->CanRestart(); };
   // The pause menu is one of the menus: a world without them keeps the pointer fallbacks.
   PlayerKeyBindings::back = nullptr;
   if (options.menus)
@@ -49,7 +48,6 @@ std::vector<WiringLink> WiringLinks() {
       {"DebriManager::campaignMaxProgress", "campaign", false, set(DebriManager::campaignMaxProgress)},
       {"DebriManager::campaignLevelDone", "campaign", false, set(DebriManager::campaignLevelDone)},
       {"PlayerController::isBuilding", "editor", false, set(PlayerController::isBuilding)},
-      {"MobileControls::canRestart", "map catalogue", true, set(MobileControls::canRestart)},
       {"MobileControls::isTutorial", "tutorial", false, set(MobileControls::isTutorial)},
       {"WeaponHooks::tutorialRunning", "tutorial", false, set(WeaponHooks::tutorialRunning)},
       {"PlayerKeyBindings::back", "pause menu", false, set(PlayerKeyBindings::back)},
