@@ -50,11 +50,21 @@ bool GameSetup::Build() {
     if (!LoadJsonFile(impl_->options.scenario, j, error_) ||
         !ParseScenario(j, impl_->options.scenario, script, error_))
       return false;
+    std::string endless;
+    if (!CheckScenarioEnds(script, impl_->options.scenario, endless)) {
+      // With a frame or time limit the run still ends; without one it would hang.
+      if (impl_->options.frames < 0 && impl_->options.seconds < 0) {
+        error_ = endless + " (or pass --frames or --seconds)";
+        return false;
+      }
+      Log::Warning(endless, "; the run ends at the --frames or --seconds limit");
+    }
     if (!script.map.empty()) wo.startMap = script.map;
     wo.startInPreview = false;
     Random::InitState(script.seed);
   }
   if (!impl_->world.Build(impl_->scene, wo, error_)) return false;
+  if (scripted && !CheckScenarioWeapons(script, impl_->options.scenario, error_)) return false;
   if (scripted) {
     GameObject* go = impl_->scene.CreateObject("Scenario");
     impl_->runner = go->AddComponent<ScenarioRunner>();

@@ -12,7 +12,7 @@ using nlohmann::json;
 namespace {
 std::string Num(double v) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", v);
+  std::snprintf(buf, sizeof buf, "%.12g", v);
   return buf;
 }
 

@@ -1,5 +1,7 @@
 #include "game/flow/Scenario.h"
 
+#include <cmath>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -22,10 +24,32 @@ ScenarioWeaponHooks& ScenarioWeaponHooks::Get() {
 namespace {
 using nlohmann::json;
 
+// Numbers a step may hold: finite, fitting the type the runner reads them as, and bounded so a
+// run always ends (a wait of 1e300 seconds would not).
+constexpr double kMaxWaitSeconds = 3600;
+constexpr int64_t kMaxWaitFrames = 1000000;
+constexpr double kMaxCoordinate = 10000;
+
+bool IsNumberIn(const json& v, double lo, double hi) {
+  if (!v.is_number()) return false;
+  const double d = v.get<double>();
+  return std::isfinite(d) && d >= lo && d <= hi;
+}
+
+bool IsWholeIn(const json& v, int64_t lo, int64_t hi) {
+  if (!v.is_number_integer()) return false;
+  if (v.is_number_unsigned()) {
+    const uint64_t u = v.get<uint64_t>();
+    return u <= static_cast<uint64_t>(hi) && static_cast<int64_t>(u) >= lo;
+  }
+  const int64_t i = v.get<int64_t>();
+  return i >= lo && i <= hi;
+}
+
 bool IsVec3(const json& v) {
   if (!v.is_array() || v.size() != 3) return false;
   for (auto& x : v)
-    if (!x.is_number()) return false;
+    if (!IsNumberIn(x, -kMaxCoordinate, kMaxCoordinate)) return false;
   return true;
 }
 
@@ -41,36 +65,37 @@ bool CheckStep(const json& s, std::string& why) {
   const std::string key = StepKey(s);
   const json& v = s[key];
   if (key == "wait" || key == "wait_real") {
-    if (!v.is_number() || v.get<double>() < 0) why = "'" + key + "' takes seconds >= 0";
+    if (!IsNumberIn(v, 0, kMaxWaitSeconds)) why = "'" + key + "' takes seconds from 0 to 3600";
   } else if (key == "wait_frames") {
-    if (!v.is_number_integer() || v.get<long>() < 0) why = "'wait_frames' takes a whole number >= 0";
+    if (!IsWholeIn(v, 0, kMaxWaitFrames)) why = "'wait_frames' takes a whole number from 0 to 1000000";
   } else if (key == "time_speed_level") {
-    if (!v.is_number_integer() || v.get<int>() < 1 || v.get<int>() > 5) why = "'time_speed_level' takes 1 to 5";
+    if (!IsWholeIn(v, 1, 5)) why = "'time_speed_level' takes 1 to 5";
   } else if (key == "freeze") {
     if (!v.is_boolean()) why = "'freeze' takes true or false";
   } else if (key == "snapshot") {
-    if (!v.is_string() || v.get<std::string>().empty()) why = "'snapshot' takes a name";
+    if (!v.is_string() || v.get<std::string>().empty() || v.get<std::string>().size() > 256)
+      why = "'snapshot' takes a name";
   } else if (key == "select") {
-    if (!v.is_string()) why = "'select' takes a weapon name";
+    if (!v.is_string() || v.get<std::string>().size() > 256) why = "'select' takes a weapon name";
   } else if (key == "timer") {
     if (!v.is_string() || (v != "increase" && v != "reduce" && v != "start"))
       why = "'timer' takes \"increase\", \"reduce\" or \"start\"";
   } else if (key == "fire") {
     if (!v.is_object() || !v.contains("weapon") || !v["weapon"].is_string() || !v.contains("from") ||
         !IsVec3(v["from"]) || !v.contains("at") || !(IsVec3(v["at"]) || v["at"] == "block"))
-      why = "'fire' takes {\"weapon\": name, \"from\": [x,y,z], \"at\": [x,y,z] or \"block\"}";
+      why = "'fire' takes {\"weapon\": name, \"from\": [x,y,z], \"at\": [x,y,z] or \"block\"}, coordinates "
+            "within 10000";
   } else if (key == "resize") {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer() || v[0].get<int>() < 64 ||
-        v[1].get<int>() < 64 || v[0].get<int>() > 8192 || v[1].get<int>() > 8192)
+    if (!v.is_array() || v.size() != 2 || !IsWholeIn(v[0], 64, 8192) || !IsWholeIn(v[1], 64, 8192))
       why = "'resize' takes a window size [width, height] from 64 to 8192";
   } else if (key == "click") {
-    if (!v.is_string() || v.get<std::string>().empty()) why = "'click' takes a widget name";
+    if (!v.is_string() || v.get<std::string>().empty() || v.get<std::string>().size() > 256)
+      why = "'click' takes a widget name";
   } else if (key == "key") {
     if (!v.is_string() || InputSystem::KeyFromName(v.get<std::string>()) == Key::None)
       why = "'key' takes a key's SDL name (\"Space\", \"Escape\", \"F\", \"1\")";
   } else if (key == "pointer") {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() || v[0].get<double>() < 0 ||
-        v[1].get<double>() < 0)
+    if (!v.is_array() || v.size() != 2 || !IsNumberIn(v[0], 0, kMaxCoordinate) || !IsNumberIn(v[1], 0, kMaxCoordinate))
       why = "'pointer' takes a window point [x, y] in pixels from the top-left";
     else if (s.contains("button") && s["button"] != "left" && s["button"] != "right")
       why = "'button' takes \"left\" or \"right\"";
@@ -87,7 +112,7 @@ bool ParseScenario(const json& j, const std::string& source, ScenarioScript& out
     return false;
   }
   if (j.contains("map")) {
-    if (!j["map"].is_string()) {
+    if (!j["map"].is_string() || j["map"].get<std::string>().size() > 1024) {
       error = source + ": 'map' takes a map file name";
       return false;
     }
@@ -104,11 +129,71 @@ bool ParseScenario(const json& j, const std::string& source, ScenarioScript& out
     error = source + ": 'steps' must be an array";
     return false;
   }
+  if (j["steps"].size() > kMaxSteps) {
+    error = source + ": steps: " + std::to_string(j["steps"].size()) + " steps, at most " + std::to_string(kMaxSteps);
+    return false;
+  }
   out.steps = j["steps"];
   for (size_t i = 0; i < out.steps.size(); ++i) {
     std::string why;
     if (!CheckStep(out.steps[i], why)) {
-      error = source + ": step " + std::to_string(i + 1) + " " + out.steps[i].dump() + ": " + why;
+      error = source + ": " + StepPlace(out.steps, i) + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string StepPlace(const json& steps, size_t i) {
+  std::string shown = steps[i].dump(-1, ' ', false, json::error_handler_t::replace);
+  if (shown.size() > 80) shown = shown.substr(0, 77) + "...";
+  return "step " + std::to_string(i + 1) + " " + shown;
+}
+
+bool CheckScenarioEnds(const ScenarioScript& script, const std::string& source, std::string& error) {
+  // Game time stands still while frozen: a game-time wait then never ends. Steps that act on the
+  // screen (a click on the freeze button, a key) may unfreeze, so they end what is known.
+  size_t frozenAt = 0;
+  bool frozen = false;
+  for (size_t i = 0; i < script.steps.size(); ++i) {
+    const json& s = script.steps[i];
+    const std::string key = StepKey(s);
+    const json& v = s[key];
+    if (key == "freeze") {
+      frozen = v.get<bool>();
+      frozenAt = i;
+    } else if (key == "time_speed_level") {
+      frozen = false;  // a new speed lifts the freeze
+    } else if (key == "wait") {
+      if (frozen && v.get<double>() > 0) {
+        error = source + ": " + StepPlace(script.steps, i) + ": waits game time while time is frozen (step " +
+                std::to_string(frozenAt + 1) + "), so the run would never end; use wait_real or wait_frames, "
+                "or unfreeze first";
+        return false;
+      }
+    } else if (key != "wait_real" && key != "wait_frames" && key != "snapshot" && key != "select" &&
+               key != "fire" && key != "timer" && key != "resize") {
+      frozen = false;
+    }
+  }
+  return true;
+}
+
+bool CheckScenarioWeapons(const ScenarioScript& script, const std::string& source, std::string& error) {
+  auto& hooks = ScenarioWeaponHooks::Get();
+  for (size_t i = 0; i < script.steps.size(); ++i) {
+    const json& s = script.steps[i];
+    const std::string key = StepKey(s);
+    std::string weapon;
+    if (key == "select") weapon = s.begin().value().get<std::string>();
+    else if (key == "fire") weapon = s.begin().value()["weapon"].get<std::string>();
+    else continue;
+    if (!hooks.find) {
+      error = source + ": " + StepPlace(script.steps, i) + ": no weapons in this build";
+      return false;
+    }
+    if (hooks.find(weapon) < 0) {
+      error = source + ": " + StepPlace(script.steps, i) + ": unknown weapon '" + weapon + "'";
       return false;
     }
   }
@@ -269,7 +354,7 @@ Routine ScenarioRunner::Run() {
     }
     ++stepsRun;
     if (!why.empty()) {
-      error = "step " + std::to_string(i + 1) + " " + s.dump() + ": " + why;
+      error = StepPlace(script.steps, i) + ": " + why;
       Log::Error("Scenario stopped at ", error);
       failed = true;
       break;

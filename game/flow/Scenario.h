@@ -53,8 +53,16 @@ struct ScenarioScript {
   nlohmann::json steps = nlohmann::json::array();
 };
 
+constexpr size_t kMaxSteps = 100000;
+
 // Parses and checks a scenario. False with `error` naming the step and the fault.
 bool ParseScenario(const nlohmann::json& j, const std::string& source, ScenarioScript& out, std::string& error);
+// False when the run could never end by itself (a game-time wait while time is frozen).
+bool CheckScenarioEnds(const ScenarioScript& script, const std::string& source, std::string& error);
+// False when a step names a weapon the armoury does not have; needs the weapons set up.
+bool CheckScenarioWeapons(const ScenarioScript& script, const std::string& source, std::string& error);
+// "step 3 {"wait": 2}": how messages name a step.
+std::string StepPlace(const nlohmann::json& steps, size_t index);
 
 class ScenarioRunner : public Component {
   QORM_COMPONENT(ScenarioRunner)

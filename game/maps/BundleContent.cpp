@@ -2,8 +2,10 @@
 
 #include <filesystem>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
+#include "game/maps/MapManager.h"
 #include "game/structure/StructureContent.h"
 
 namespace qorm {
@@ -115,34 +117,16 @@ bool BundleContent::ReadMapTemplate(const std::string& contentDir, const std::st
                                     const StructureContent& structure, MapTemplate& out, std::string& error) {
   const std::string path = contentDir + "/" + file;
   if (!LoadJsonFile(path, out.data, error)) return false;
-  JsonReader r(path);
-  if (!out.data.is_object()) {
-    error = path + ": top level: must be an object";
+  // The same checks as when the map is built: a bad bundle map stops start-up, not a level start.
+  MapData data;
+  if (!MapManager::ReadMap(out.data, path, structure, data, error)) return false;
+  if (data.blocks.empty()) {
+    error = path + ": blocks: the map has no blocks";
     return false;
   }
   out.file = file;
-  out.name = r.String(out.data, "name", "top level", file, false);
-  const nlohmann::json* blocks = r.Array(out.data, "blocks", "top level");
-  if (blocks && blocks->empty()) r.Fail("blocks", "the map has no blocks");
-  for (size_t i = 0; blocks && i < blocks->size() && r.ok(); ++i) {
-    const nlohmann::json& b = (*blocks)[i];
-    const std::string where = "blocks[" + std::to_string(i) + "]";
-    if (!b.is_object()) {
-      r.Fail(where, "must be an object");
-      break;
-    }
-    const std::string shape = r.String(b, "block", where);
-    const std::string material = r.String(b, "material", where);
-    if (r.ok() && !structure.FindBlock(shape)) r.Fail(where, "unknown block '" + shape + "'");
-    if (r.ok() && !structure.FindMaterial(material)) r.Fail(where, "unknown material '" + material + "'");
-    float v[3];
-    r.Vec(b, "position", where, v, 3, true);
-  }
-  out.blockCount = blocks ? static_cast<int>(blocks->size()) : 0;
-  if (!r.ok()) {
-    error = r.error();
-    return false;
-  }
+  out.name = out.data.contains("name") ? data.name : file;
+  out.blockCount = static_cast<int>(data.blocks.size());
   return true;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The current map: its root object (parent of the map and of everything spawned in play) and loading.
 #include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +14,23 @@
 namespace qorm {
 
 class StructureContent;
+class BlockType;
+class MaterialType;
+
+// A map file as read and checked, before anything is built from it.
+struct MapData {
+  struct Block {
+    BlockType* type;
+    MaterialType* material;
+    glm::vec3 position, rotation;  // rotation: Euler angles in degrees
+    bool disconnected;
+    float forceSetConnection;
+  };
+  std::string name;
+  float connectionForce = 2000;
+  float objectHealth = 1;
+  std::vector<Block> blocks;
+};
 class BundleContent;
 
 class MapManager : public Component {
@@ -34,6 +54,10 @@ class MapManager : public Component {
   // a few frames later the registry arms them. False with `error` on a malformed map.
   bool LoadMap(const nlohmann::json& map, const std::string& sourceName, std::string& error);
   bool LoadMapFile(const std::string& path, std::string& error);
+  // Reads and checks a map (every field's type and range, block and material names, positions
+  // inside the world) without building it. False with "<source>: <place>: <fault>".
+  static bool ReadMap(const nlohmann::json& map, const std::string& source, const StructureContent& content,
+                      MapData& out, std::string& error);
   bool armed() const { return armed_; }
 
  private:
