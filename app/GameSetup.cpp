@@ -14,6 +14,7 @@
 #include "game/flow/GameWorld.h"
 #include "game/flow/Scenario.h"
 #include "game/flow/StateReport.h"
+#include "game/localisation/LanguageManager.h"
 #endif
 
 namespace qorm {
@@ -65,6 +66,12 @@ bool GameSetup::Build() {
   }
   if (!impl_->world.Build(impl_->scene, wo, error_)) return false;
   if (scripted && !CheckScenarioWeapons(script, impl_->options.scenario, error_)) return false;
+  if (LanguageManager* lm = LanguageManager::Instance) {
+    const std::string& code = impl_->options.language;
+    if (code == "RU") lm->ChangeLanguageToRU();
+    if (code == "ENG") lm->ChangeLanguageToENG();
+    if (code == "CN") lm->ChangeLanguageToCN();
+  }
   if (scripted) {
     GameObject* go = impl_->scene.CreateObject("Scenario");
     impl_->runner = go->AddComponent<ScenarioRunner>();
