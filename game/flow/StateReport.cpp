@@ -17,6 +17,9 @@
 #include "engine/ui/UI.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameWorld.h"
+#include "engine/sdk/NimbaraSDK.h"
+#include "game/localisation/LanguageManager.h"
+#include "game/store/ChineseStoreIntegration.h"
 #include "game/structure/DebriManager.h"
 #include "game/structure/Debri.h"
 
@@ -144,6 +147,12 @@ struct Section {
   const char* name;
   void (*fill)(const GameWorld&, json&);
 };
+void ReportLanguage(const GameWorld&, json& j) {
+  j["language"] = LanguageManager::GetLanguage();
+  ChineseStoreIntegration* store = ChineseStoreIntegration::Instance;
+  j["sdk"] = {{"kind", NimbaraSDK::GetInstance()->kind()}, {"initialized", store && store->initialized}};
+}
+
 constexpr Section kSections[] = {
     {"clock", ReportClock},
     {"structure", ReportStructure},
@@ -151,6 +160,7 @@ constexpr Section kSections[] = {
     {"time control", ReportTimeControl},
     {"screen", ReportScreen},
     {"prefs", ReportPrefs},
+    {"language", ReportLanguage},
 };
 }  // namespace
 
