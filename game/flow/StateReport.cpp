@@ -1,6 +1,8 @@
 #include "game/flow/StateReport.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -137,8 +139,16 @@ void ReportScreen(const GameWorld&, json& j) {
 
 void ReportPrefs(const GameWorld&, json& j) {
   json prefs = json::object();
-  for (const auto& [key, value] : Prefs::Current()->Entries())
-    std::visit([&, &key = key](const auto& v) { prefs[key] = v; }, value);
+  for (const auto& [key, value] : Prefs::Current()->Entries()) {
+    if (const float* f = std::get_if<float>(&value)) {
+      // The float's shortest spelling, so a stored 9.81 reads 9.81 and not 9.8100004196167.
+      char buf[32];
+      const auto end = std::to_chars(buf, buf + sizeof buf, *f).ptr;
+      prefs[key] = std::strtod(std::string(buf, end).c_str(), nullptr);
+    } else {
+      std::visit([&, &key = key](const auto& v) { prefs[key] = v; }, value);
+    }
+  }
   j["prefs"] = std::move(prefs);
 }
 
