@@ -122,15 +122,21 @@ int RunApp(const AppOptions& o) {
       applyScreenSize(o.width, o.height, 0, 0);
 #if QORM_HAS_INPUT
     const int resizeListener = InputSystem::AddEventListener([&](const SDL_Event& e) {
-      if (e.type != SDL_WINDOWEVENT || e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED) return;
+      if (e.type != SDL_WINDOWEVENT) return;
+      // Moving to a display of another density changes the pixels behind the same points.
+      const bool display = e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED;
+      if (e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED && !display) return;
 #if QORM_HAS_PLATFORM
       if (win) {
-        win->HandleResize(e.window.data1, e.window.data2);
+        if (display)
+          win->HandleResize(win->pointWidth(), win->pointHeight());
+        else
+          win->HandleResize(e.window.data1, e.window.data2);
         applyScreenSize(win->width(), win->height(), win->pointWidth(), win->pointHeight());
         return;
       }
 #endif
-      applyScreenSize(e.window.data1, e.window.data2, 0, 0);
+      if (!display) applyScreenSize(e.window.data1, e.window.data2, 0, 0);
     });
     struct ListenerGuard {
       int id;

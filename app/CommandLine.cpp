@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace qorm {
 
@@ -19,6 +20,8 @@ const char* UsageText() {
          "  --content DIR         load the game's content (structure, weapons, maps) from DIR\n"
          "  --size WxH            window size in pixels (default 1280x720)\n"
          "  --gles                ask for an OpenGL ES 3.0 context\n"
+         "  --language CODE       RU, ENG or CN: switch to it after start (the game starts in CN)\n"
+         "  --sdk NAME            substitute (no adverts, no SDK exit) or dev (a development SDK)\n"
          "  --help                show this text\n";
 }
 
@@ -48,6 +51,21 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, AppOptions& o
       }
       v = args[++i];
       return true;
+    };
+    // One of a few names: "--sdk is substitute or dev, not 'x'".
+    auto choice = [&](std::initializer_list<const char*> names, std::string& out) -> bool {
+      std::string v;
+      if (!value(v)) return false;
+      for (const char* n : names)
+        if (v == n) {
+          out = v;
+          return true;
+        }
+      std::string list;
+      size_t k = 0;
+      for (const char* n : names) list += (k++ == 0 ? "" : k == names.size() ? " or " : ", ") + std::string(n);
+      error = a + " is " + list + ", not '" + v + "'";
+      return false;
     };
     std::string v;
     if (a == "--help" || a == "-h") return ParseResult::Help;
@@ -93,12 +111,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, AppOptions& o
         return ParseResult::Error;
       }
     } else if (a == "--platform") {
-      if (!value(v)) return ParseResult::Error;
-      if (v != "desktop" && v != "android" && v != "ios") {
-        error = "--platform is desktop, android or ios, not '" + v + "'";
-        return ParseResult::Error;
-      }
-      o.platform = v;
+      if (!choice({"desktop", "android", "ios"}, o.platform)) return ParseResult::Error;
+    } else if (a == "--language") {
+      if (!choice({"RU", "ENG", "CN"}, o.language)) return ParseResult::Error;
+    } else if (a == "--sdk") {
+      if (!choice({"substitute", "dev"}, o.sdk)) return ParseResult::Error;
     } else if (a == "--size") {
       if (!value(v)) return ParseResult::Error;
       auto x = v.find('x');

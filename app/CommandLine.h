@@ -20,6 +20,8 @@ struct AppOptions {
   std::string content;   // content folder to load; empty: the installed one
   int width = 1280, height = 720;
   bool gles = false;
+  std::string language;  // RU, ENG or CN: switched to after start, as the language buttons do
+  std::string sdk;       // substitute or dev; empty: the stored setting "SdkMode" (default substitute)
 };
 
 enum class ParseResult { Run, Help, Error };

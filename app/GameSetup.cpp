@@ -14,6 +14,10 @@
 #include "game/flow/GameWorld.h"
 #include "game/flow/Scenario.h"
 #include "game/flow/StateReport.h"
+#include "game/localisation/LanguageManager.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/sdk/DevNimbaraSDK.h"
+#include "engine/sdk/NimbaraSDK.h"
 #endif
 
 namespace qorm {
@@ -63,8 +67,19 @@ bool GameSetup::Build() {
     wo.startInPreview = false;
     Random::InitState(script.seed);
   }
+  // The publisher SDK first: the store integration initialises it as the managers wake up.
+  const std::string sdkKind =
+      impl_->options.sdk.empty() ? Prefs::GetString("SdkMode", "substitute") : impl_->options.sdk;
+  if (auto* dev = dynamic_cast<DevNimbaraSDK*>(NimbaraSDK::Install(impl_->scene, sdkKind)))
+    dev->useSdkExit = Prefs::GetInt("SdkDevExit", 0) != 0;
   if (!impl_->world.Build(impl_->scene, wo, error_)) return false;
   if (scripted && !CheckScenarioWeapons(script, impl_->options.scenario, error_)) return false;
+  if (LanguageManager* lm = LanguageManager::Instance) {
+    const std::string& code = impl_->options.language;
+    if (code == "RU") lm->ChangeLanguageToRU();
+    if (code == "ENG") lm->ChangeLanguageToENG();
+    if (code == "CN") lm->ChangeLanguageToCN();
+  }
   if (scripted) {
     GameObject* go = impl_->scene.CreateObject("Scenario");
     impl_->runner = go->AddComponent<ScenarioRunner>();

@@ -342,6 +342,7 @@ void InputSystem::PostWindowResize(int width, int height) {
 }
 
 bool InputSystem::quitRequested() { return g_quit; }
+void InputSystem::RequestQuit() { g_quit = true; }
 void InputSystem::ClearQuitRequest() { g_quit = false; }
 
 void InputSystem::BeginFrame() {

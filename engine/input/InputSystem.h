@@ -47,6 +47,8 @@ class InputSystem : public FrameSystem {
   static void PostWindowResize(int width, int height);
 
   static bool quitRequested();
+  // Asks the application to end, as closing its window does (quit buttons, the SDK's exit).
+  static void RequestQuit();
   static void ClearQuitRequest();
 
   void BeginFrame() override;

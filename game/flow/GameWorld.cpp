@@ -15,6 +15,7 @@
 #include "game/flow/GameManager.h"
 #include "game/flow/Hud.h"
 #include "game/localisation/LanguageManager.h"
+#include "game/store/ChineseStoreIntegration.h"
 #include "game/localisation/LocalisedTexts.h"
 #include "game/maps/BundleContent.h"
 #include "game/maps/MapManager.h"
@@ -97,6 +98,7 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   managers->SetActive(false);  // fill in the scene data before the managers wake up
   // First, so the language is set before any label asks for it.
   languageManager = managers->AddComponent<LanguageManager>();
+  managers->AddComponent<ChineseStoreIntegration>();
   gameManager = managers->AddComponent<GameManager>();
   debriManager = managers->AddComponent<DebriManager>();
   debriManager->demolishedPrefabsList = content->twoMaterialTemplates;

@@ -92,12 +92,13 @@ Button* HudStyle::TextButton(GameObject* parent, const char* name, const std::st
 
 Slider* HudStyle::SliderRow(GameObject* parent, const char* name, const std::string& caption, float y, float width,
                             float lo, float hi, float value, BasicLabel** valueLabel) {
-  GameObject* row = UI::CreateObject(name, parent);
+  // The slider itself carries the name: it is what a player (and a scripted click) touches.
+  GameObject* row = UI::CreateObject(std::string(name) + " Row", parent);
   row->GetComponent<RectTransform>()->Place({0.5f, 1}, {width, 96}, {0, y});
   Label(row, "Caption", {0, 1}, {width * 0.7f, 34}, {0, 0}, 24, HAlign::Left, kCaption, caption);
   BasicLabel* v = Label(row, "Value", {1, 1}, {width * 0.3f, 34}, {0, 0}, 26, HAlign::Right, kText);
   if (valueLabel) *valueLabel = v;
-  Slider* s = UI::CreateSlider(row, "Slider", lo, hi, value);
+  Slider* s = UI::CreateSlider(row, name, lo, hi, value);
   s->GetComponent<RectTransform>()->Place({0.5f, 0}, {width - 28, 44}, {0, 6});
   if (auto* track = s->GetComponent<Image>()) track->color = {0.12f, 0.16f, 0.24f, 1};
   if (RectTransform* f = s->fillRect.Get())

@@ -1,6 +1,8 @@
 #include "game/flow/StateReport.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -17,6 +19,9 @@
 #include "engine/ui/UI.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameWorld.h"
+#include "engine/sdk/NimbaraSDK.h"
+#include "game/localisation/LanguageManager.h"
+#include "game/store/ChineseStoreIntegration.h"
 #include "game/structure/DebriManager.h"
 #include "game/structure/Debri.h"
 
@@ -134,8 +139,16 @@ void ReportScreen(const GameWorld&, json& j) {
 
 void ReportPrefs(const GameWorld&, json& j) {
   json prefs = json::object();
-  for (const auto& [key, value] : Prefs::Current()->Entries())
-    std::visit([&, &key = key](const auto& v) { prefs[key] = v; }, value);
+  for (const auto& [key, value] : Prefs::Current()->Entries()) {
+    if (const float* f = std::get_if<float>(&value)) {
+      // The float's shortest spelling, so a stored 9.81 reads 9.81 and not 9.8100004196167.
+      char buf[32];
+      const auto end = std::to_chars(buf, buf + sizeof buf, *f).ptr;
+      prefs[key] = std::strtod(std::string(buf, end).c_str(), nullptr);
+    } else {
+      std::visit([&, &key = key](const auto& v) { prefs[key] = v; }, value);
+    }
+  }
   j["prefs"] = std::move(prefs);
 }
 
@@ -144,6 +157,12 @@ struct Section {
   const char* name;
   void (*fill)(const GameWorld&, json&);
 };
+void ReportLanguage(const GameWorld&, json& j) {
+  j["language"] = LanguageManager::GetLanguage();
+  ChineseStoreIntegration* store = ChineseStoreIntegration::Instance;
+  j["sdk"] = {{"kind", NimbaraSDK::GetInstance()->kind()}, {"initialized", store && store->initialized}};
+}
+
 constexpr Section kSections[] = {
     {"clock", ReportClock},
     {"structure", ReportStructure},
@@ -151,6 +170,7 @@ constexpr Section kSections[] = {
     {"time control", ReportTimeControl},
     {"screen", ReportScreen},
     {"prefs", ReportPrefs},
+    {"language", ReportLanguage},
 };
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/JsonFile.h"
+#include "engine/core/JsonRead.h"
 #include "engine/core/Log.h"
 #include "engine/ui/UI.h"
 #include "game/localisation/LanguageManager.h"
@@ -17,6 +18,8 @@
 namespace qorm {
 
 namespace {
+
+constexpr size_t kMaxTextBytes = 1024;  // a paragraph at most
 
 struct Table {
   std::map<std::string, LocalisedText, std::less<>> texts;
@@ -35,37 +38,38 @@ const std::string& LocalisedText::Current() const { return LanguageManager::Pick
 bool LocalisedTexts::LoadFile(const std::string& path, std::string& error) {
   nlohmann::json j;
   if (!LoadJsonFile(path, j, error)) return false;
-  const std::string file = path;
-  auto fail = [&](const std::string& where, const std::string& what) {
-    error = file + ": " + where + ": " + what;
+  JsonReader r(path);
+  if (!j.is_object()) {
+    r.Fail("", "must be an object of key -> {ru, en, cn}");
+    error = r.error();
     return false;
-  };
-  if (!j.is_object()) return fail("top level", "expected an object of key -> {ru, en, cn}");
+  }
   const std::string owner = std::filesystem::path(path).stem().string();
   std::map<std::string, LocalisedText, std::less<>> read;
-  for (auto it = j.begin(); it != j.end(); ++it) {
+  for (auto it = j.begin(); it != j.end() && r.ok(); ++it) {
     const std::string& key = it.key();
-    if (key.empty()) return fail("\"\"", "empty key");
-    const nlohmann::json& v = it.value();
-    if (!v.is_object()) return fail(key, "expected {\"ru\": ..., \"en\": ..., \"cn\": ...}");
-    LocalisedText t;
-    struct Field {
-      const char* name;
-      std::string* out;
-    } fields[3] = {{"ru", &t.ru}, {"en", &t.eng}, {"cn", &t.cn}};
-    for (const Field& f : fields) {
-      auto fv = v.find(f.name);
-      if (fv == v.end()) return fail(key, std::string("missing \"") + f.name + "\"");
-      if (!fv->is_string()) return fail(key + "." + f.name, "expected a string");
-      *f.out = fv->get<std::string>();
-      if (f.out->empty()) return fail(key + "." + f.name, "empty text");
-      // The one-line export format separates the three texts with a bar.
-      if (f.out->find('|') != std::string::npos) return fail(key + "." + f.name, "a text may not contain \"|\"");
+    if (key.empty()) {
+      r.Fail("\"\"", "a text needs a key");
+      break;
     }
-    for (auto fv = v.begin(); fv != v.end(); ++fv)
-      if (fv.key() != "ru" && fv.key() != "en" && fv.key() != "cn")
-        return fail(key + "." + fv.key(), "unknown field (expected ru, en, cn)");
+    const nlohmann::json& v = it.value();
+    if (!r.IsObject(v, key)) break;
+    r.OnlyKeys(v, key, {"ru", "en", "cn"});
+    LocalisedText t;
+    const std::pair<const char*, std::string*> fields[3] = {{"ru", &t.ru}, {"en", &t.eng}, {"cn", &t.cn}};
+    for (const auto& [name, out] : fields) {
+      *out = r.String(v, name, key, "", Need::Required, kMaxTextBytes);
+      if (!r.ok()) break;
+      const std::string at = JsonReader::Path(key, name);
+      if (out->empty()) r.Fail(at, "must not be empty");
+      // The one-line export format separates the three texts with a bar.
+      else if (out->find('|') != std::string::npos) r.Fail(at, "must not contain \"|\"");
+    }
     read[owner + "." + key] = std::move(t);
+  }
+  if (!r.ok()) {
+    error = r.error();
+    return false;
   }
   for (auto& [k, t] : read) table().texts[k] = std::move(t);
   return true;

@@ -35,6 +35,11 @@ void TextLanguage::RefreshText() {
   const std::string lang = LanguageManager::GetLanguage();
   if (lang == curTextLang) return;
   LanguageManager* lm = LanguageManager::Instance;
+  if (lang == "RU" || lang == "ENG") {
+    // A Chinese switch still waiting for its frames must not overwrite this one.
+    StopRoutine(_CNProcessing);
+    if (isInRefreshCN && !LiveRich(gameObject()) && !gameObject()->GetComponent<BasicLabel>()) AddChineseLabel();
+  }
   if (lang == "RU") {
     if (LiveRich(gameObject())) UpdateFont(lm ? lm->_RU_Font : nullptr);
     ChangeTextTo(_textRU);

@@ -69,7 +69,7 @@ void MobileControls::StartPlacementCampaign() {
   if (!Hidden(_builderContainer)) Hide(_builderContainer);
   SetShown(pauseBtn, !(isTutorial && isTutorial()));
   SetShown(_restartLevelBtn, true);
-  SetShown(_restartLockedLabel, !(canRestart && canRestart()));
+  SetShown(_restartLockedLabel, canRestart && !canRestart());  // no catalogue: nothing is locked
   UpdateTimeSpeedBtn();
 }
 

@@ -32,6 +32,8 @@ class MobileControls : public Component {
   // The movement stick, the up button and the stick/buttons switch: shown only while moving is
   // possible (play and the editor), not over the map preview.
   Ref<GameObject> moveControls;
+  // Where the weapons put their detonation-delay controls inside the timer pop-up.
+  Ref<GameObject> timerSlot;
 
   // Links to systems built later; unset reads as "no".
   static inline std::function<bool()> canRestart;  // the map catalogue allows a restart

@@ -15,6 +15,7 @@
 #include "game/flow/HudPlacement.h"
 #include "game/flow/HudTexts.h"
 #include "engine/prefs/Prefs.h"
+#include "game/localisation/LocalisedTexts.h"
 #include "game/player/FireStick.h"
 #include "game/player/JoyController.h"
 #include "game/player/MapPreviewFlight.h"
@@ -213,8 +214,15 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   GameObject* holder = UI::CreateObject("Holder", root);
   holder->GetComponent<RectTransform>()->Stretch();
 
-  // Drag anywhere else to look around.
-  GameObject* look = UI::CreateObject("Look Surface", holder);
+  // Drag anywhere else to look around: on a canvas under the HUD and the weapons panel, so their
+  // buttons stay reachable by touch.
+  GameObject* lookRoot = scene.CreateObject("Touch Look");
+  lookRoot->AddComponent<RectTransform>();
+  auto* lookCanvas = lookRoot->AddComponent<Canvas>();
+  lookCanvas->referenceResolution = {1920, 1080};
+  lookCanvas->sortOrder = -10;
+  lookRoot->SetActive(touch);
+  GameObject* look = UI::CreateObject("Look Surface", lookRoot);
   look->GetComponent<RectTransform>()->Stretch();
   auto* lookImg = look->AddComponent<Image>();
   lookImg->color = {0, 0, 0, 0};
@@ -290,7 +298,8 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
     if (PlayerKeyBindings::back) return PlayerKeyBindings::back();
     if (GameManager* gm = GameManager::Instance) gm->SwitchFreezeTime();  // until the pause menu exists
     if (UserLogger* log = UserLogger::Instance)
-      log->LogMessageWhite(GameManager::Instance && GameManager::Instance->timeFreeze ? "Paused" : "Resumed", 1.5f);
+      log->LogMessageWhite(Tr(GameManager::Instance && GameManager::Instance->timeFreeze ? "player.paused" : "player.resumed"),
+                           1.5f);
   });
 
   auto column = [](int i, bool portrait) {
@@ -311,9 +320,9 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   OpensPopUp(speedBtn, speedPanel);
 
   // Timer: the stopwatch and the detonation delay (the weapons put their delay panel in "Delay").
-  AnimatedContainer* timerPanel = PopUp(holder, "Timer Panel", HudKey("timerPanel"), {420, 300}, popL, popP, &body);
+  AnimatedContainer* timerPanel = PopUp(holder, "Timer Panel", HudKey("timerPanel"), {420, 390}, popL, popP, &body);
   GameObject* delaySlot = UI::CreateObject("Delay", body);
-  delaySlot->GetComponent<RectTransform>()->Place({0.5f, 1}, {380, 120}, {0, -78});
+  delaySlot->GetComponent<RectTransform>()->Place({0.5f, 1}, {380, 190}, {0, -76});
   Button* watch = HudStyle::TextButton(body, "SwitchTimer()", "", {0.5f, 0}, {372, 76}, {0, 20}, HudStyle::kButton);
   HudStyle::Icon(watch->gameObject(), "stopwatch", {-150, 0}, 40, HudStyle::kGold);
   HudStyle::Label(watch->gameObject(), "Text", {0.5f, 0.5f}, {280, 60}, {30, 0}, 28, HAlign::Left, HudStyle::kText,
@@ -366,6 +375,7 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   mc->_recorderContainer = recorderPanel;
   mc->_recorderBtn = recorderHolder;
   mc->moveControls = moveGroup;
+  mc->timerSlot = delaySlot;
   MobileControls::instance = mc;
 
   rig.touchCanvas = root;
@@ -380,13 +390,18 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
 
 GameObject* BuildPlayPrompt(GameObject* canvasRoot, bool touch) {
   GameObject* prompt = UI::CreateObject("Play Prompt", canvasRoot);
-  prompt->GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {touch ? 520.0f : 640.0f, 104}, {0, -250});
+  prompt->GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {touch ? 600.0f : 760.0f, 104}, {0, -250});
   auto* bg = prompt->AddComponent<Image>();
   bg->color = touch ? glm::vec4(0.98f, 0.62f, 0.16f, 0.92f) : glm::vec4(0.05f, 0.07f, 0.11f, 0.72f);
   bg->cornerRadius = 52;
   bg->shadow.enabled = true;
   bg->raycastTarget = touch;
-  BasicLabel* l = Glyph(prompt, "Text", touch ? "TAP TO PLAY" : "Press SPACE to play", 40, {0, 0});
+  BasicLabel* l = Glyph(prompt, "Text", "", 40, {0, 0});
+  l->bestFit = true;  // the Russian prompt is the longest; it wraps before it gets small
+  l->wrap = true;
+  l->bestFitMinSize = 20;
+  l->bestFitMaxSize = 40;
+  LocalisedTexts::Apply(l, touch ? "player.tapToPlay" : "player.pressToPlay");
   l->GetComponent<RectTransform>()->Stretch(8);
   if (touch) {
     auto* b = prompt->AddComponent<Button>();

@@ -55,7 +55,8 @@ void PlayerKeyBindings::Awake() {
   p.Shoot.performed += [](const InputActionContext& c) {
     PlayerController* pc = PlayerController::instance;
     if (!c.ReadValueAsButton() || !pc || back || pc->InMapPreview() || pc->IsMobile() || pc->IsCursorLocked()) return;
-    if (UISystem* ui = UISystem::Current(); ui && ui->IsPointerOverUI()) return;
+    // Where the mouse is now: a click's move and press can arrive in one frame.
+    if (UISystem* ui = UISystem::Current(); ui && ui->IsMouseOverUI()) return;
     pc->LockCursor();
   };
 }

@@ -12,7 +12,7 @@ namespace {
 void CheckGun(const json& g, const std::string& at, JsonReader& r) {
   r.OnlyKeys(g, at, {"goodsName", "type", "template", "explosion", "split", "broken", "missile", "cascade", "radius",
                      "force", "duration", "firepower", "preoceduralExplosion", "affectedByTimer", "isDefault",
-                     "unlockKeys", "description", "descriptionRU", "descriptionCN"});
+                     "unlockKeys", "description", "descriptionRU", "descriptionCN", "nameRU", "nameCN"});
   const std::string name = r.String(g, "goodsName", at, "", Need::Required, 64);
   if (r.ok() && name.empty()) r.Fail(JsonReader::Path(at, "goodsName"), "must not be empty");
   r.Choice(g, "type", at, {"Missile", "Velcro", "Bomb", "Lightning", "OnTerrain", "Cannonball", "Blackhole", "Prop"},
@@ -42,6 +42,9 @@ void CheckGun(const json& g, const std::string& at, JsonReader& r) {
   r.String(g, "description", at, "", Need::Required);
   r.String(g, "descriptionRU", at, "", Need::Required);
   r.String(g, "descriptionCN", at, "", Need::Required);
+  // The shown names; goodsName stands in for a missing one.
+  r.String(g, "nameRU", at, "", Need::Optional, 64);
+  r.String(g, "nameCN", at, "", Need::Optional, 64);
   const std::string missileAt = JsonReader::Path(at, "missile");
   if (const json* m = r.Object(g, "missile", at)) {
     r.OnlyKeys(*m, missileAt, {"type", "speed"});

@@ -56,6 +56,8 @@ bool LoadArmoury(Scene& s, GameObject* templates, const std::string& path, Loade
       g->description = r.String(j, "description", where);
       g->descriptionRU = r.String(j, "descriptionRU", where);
       g->descriptionCN = r.String(j, "descriptionCN", where);
+      g->nameRU = r.String(j, "nameRU", where, g->goodsName, false);
+      g->nameCN = r.String(j, "nameCN", where, g->goodsName, false);
       if (j.contains("unlockKeys")) {
         if (const nlohmann::json* keys = r.Array(j, "unlockKeys", where))
           for (const auto& k : *keys) {

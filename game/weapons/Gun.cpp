@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/prefs/Prefs.h"
+#include "game/localisation/LanguageManager.h"
 #include "game/weapons/WeaponHooks.h"
 
 namespace qorm {
@@ -74,11 +75,8 @@ std::string Gun::getDurationString() const {
   return s;
 }
 
-std::string Gun::GetDiscription() const {
-  const std::string lang = Prefs::GetString("Language", "CN");
-  if (lang == "RU") return descriptionRU;
-  if (lang == "ENG") return description;
-  return descriptionCN;
-}
+std::string Gun::GetDiscription() const { return LanguageManager::Pick(descriptionRU, description, descriptionCN); }
+
+const std::string& Gun::GetName() const { return LanguageManager::Pick(nameRU, goodsName, nameCN); }
 
 }  // namespace qorm

@@ -35,6 +35,8 @@ class Gun : public Goods {
   int force = 100;
   int duration = 20;
   std::string description, descriptionRU, descriptionCN;
+  // Shown names; goodsName is the English one and the stored key.
+  std::string nameRU, nameCN;
   int firepower = 30;
   WeaponType type = WeaponType::Missile;
   bool preoceduralExplosion = false;
@@ -56,6 +58,8 @@ class Gun : public Goods {
   std::string getForceString() const;
   std::string getDurationString() const;
   std::string GetDiscription() const;
+  // The name in the current language (the three-text rule).
+  const std::string& GetName() const;
 
   static const char* TypeName(WeaponType t);
   // False for an unknown name.

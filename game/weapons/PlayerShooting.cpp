@@ -12,6 +12,8 @@
 #include "engine/ui/UI.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameWorld.h"
+#include "game/localisation/LanguageManager.h"
+#include "game/localisation/LocalisedTexts.h"
 #include "game/maps/MapManager.h"
 #include "game/structure/ExplosionRigid.h"
 #include "game/weapons/Charge.h"
@@ -63,6 +65,12 @@ void PlayerShooting::OnDisable() {
 void PlayerShooting::Start() {
   if (guns.empty() && Weaponry::instance) guns = Weaponry::instance->guns;
   RefreshWeaponLabel();
+  if (LanguageManager* lm = LanguageManager::Instance) {
+    Ref<PlayerShooting> self = this;
+    lm->onChangeLang.AddListener([self] {
+      if (PlayerShooting* s = self.Get()) s->RefreshWeaponLabel();
+    });
+  }
 }
 
 bool PlayerShooting::FirePose(glm::vec3& pos, glm::quat& rot) {
@@ -96,8 +104,9 @@ void PlayerShooting::RefreshWeaponLabel() {
   TextGraphic* t = weaponNameT.Get();
   if (!t || curGunID < 0 || curGunID >= static_cast<int>(guns.size()) || !guns[static_cast<size_t>(curGunID)]) return;
   Gun* g = guns[static_cast<size_t>(curGunID)];
-  std::string s = "[" + std::to_string((curGunID + 1) % 10) + "] " + g->goodsName;
-  if (!g->isUnlocked()) s += g->freeUses > 0 ? "  (free uses: " + std::to_string(g->freeUses) + ")" : "  (locked)";
+  std::string s = "[" + std::to_string((curGunID + 1) % 10) + "] " + g->GetName();
+  if (!g->isUnlocked())
+    s += "  (" + (g->freeUses > 0 ? FormatText(Tr("weapons.freeUses"), {std::to_string(g->freeUses)}) : Tr("weapons.locked")) + ")";
   t->SetText(s);
 }
 

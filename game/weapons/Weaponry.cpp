@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/UI.h"
+#include "game/localisation/LocalisedTexts.h"
 #include "game/weapons/Gun.h"
 #include "game/weapons/WeaponHooks.h"
 
@@ -100,7 +101,7 @@ void Weaponry::DelayFreeUseOffer() {
 void Weaponry::WatchAdForFreeUse() {
   const bool shown = WeaponHooks::showFreeUseAd && WeaponHooks::showFreeUseAd();
   if (!shown) {
-    if (WeaponHooks::logMessage) WeaponHooks::logMessage("Ad isn't ready yet", 2);
+    if (WeaponHooks::logMessage) WeaponHooks::logMessage(Tr("weapons.adNotReady"), 2);
     return;
   }
   if (AnimatedContainer* full = _freeGunUseFullOffer.Get()) full->Hide();

@@ -3,6 +3,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/UI.h"
+#include "game/flow/Hud.h"
+#include "game/flow/HudPlacement.h"
+#include "game/flow/HudTexts.h"
+#include "game/player/MobileControls.h"
+#include "game/player/PlayerController.h"
 #include "game/weapons/PlayerShooting.h"
 #include "game/weapons/TimerClock.h"
 #include "game/weapons/TimerController.h"
@@ -12,26 +17,15 @@ namespace qorm {
 
 namespace {
 
-BasicLabel* HudLabel(Scene& s, GameObject* parent, const char* name, glm::vec2 anchor, glm::vec2 size, glm::vec2 pos,
-                     float fontSize, const std::string& text, glm::vec4 color = {1, 1, 1, 1}) {
-  GameObject* go = s.CreateObject(name, parent);
-  go->AddComponent<RectTransform>()->Place(anchor, size, pos);
-  auto* l = go->AddComponent<BasicLabel>();
-  l->fontSize = fontSize;
-  l->alignment = HAlign::Center;
-  l->verticalAlignment = VAlign::Middle;
-  l->color = color;
-  l->wrap = false;
-  l->outline.width = 2;
-  l->SetText(text);
-  return l;
-}
+using namespace HudStyle;
+using Spot = HudPlacement::Spot;
 
-Button* HudButton(GameObject* parent, const char* name, const char* text, glm::vec2 anchor, glm::vec2 size, glm::vec2 pos,
-                  glm::vec4 color) {
-  Button* b = UI::CreateButton(parent, name, text, color);
-  b->GetComponent<RectTransform>()->Place(anchor, size, pos);
-  return b;
+// Steps the selected weapon (wrapping), for touch and for the mouse with a free pointer.
+void StepWeapon(int step) {
+  PlayerShooting* s = PlayerShooting::instance;
+  if (!s || s->guns.empty()) return;
+  const int n = static_cast<int>(s->guns.size());
+  s->SelectGun(((s->curGunID + step) % n + n) % n);
 }
 
 }  // namespace
@@ -42,31 +36,44 @@ GameObject* BuildWeaponsPanel(Scene& s, TimerController* tc, qorm::TimerClock* c
   auto* canvas = canvasObj->AddComponent<Canvas>();
   canvas->referenceResolution = {1920, 1080};
   canvas->matchWidthOrHeight = 0.5f;
-  // The selected weapon, bottom centre.
-  Image* wpanel = UI::CreatePanel(canvasObj, "Weapon", {0.07f, 0.09f, 0.13f, 0.62f}, 18);
-  wpanel->GetComponent<RectTransform>()->Place({0.5f, 0}, {640, 70}, {0, 24});
-  wpanel->raycastTarget = false;
-  shooting->weaponNameT = HudLabel(s, wpanel->gameObject(), "Name", {0.5f, 0.5f}, {620, 60}, {0, 0}, 34, "", {1, 0.9f, 0.55f, 1});
-  // The detonation timer, bottom right: - value + and the start button above.
-  Image* tpanel = UI::CreatePanel(canvasObj, "Timer", {0.07f, 0.09f, 0.13f, 0.62f}, 18);
-  tpanel->GetComponent<RectTransform>()->Place({1, 0}, {380, 90}, {-24, 24});
-  HudLabel(s, tpanel->gameObject(), "Caption", {0.5f, 1}, {200, 26}, {0, -4}, 20, "DELAY", {0.75f, 0.82f, 0.92f, 1});
-  tc->_timerT = HudLabel(s, tpanel->gameObject(), "Value", {0.5f, 0.5f}, {160, 50}, {0, -8}, 38, "0s");
-  HudButton(tpanel->gameObject(), "Reduce", "-", {0, 0.5f}, {90, 66}, {12, 0}, {0.3f, 0.4f, 0.55f, 1})
+  // Phones keep the delay in the timer pop-up of the touch controls, out of the fire stick's way.
+  MobileControls* mc = MobileControls::instance;
+  PlayerController* pc = PlayerController::instance;
+  GameObject* touchSlot = pc && pc->IsMobile() && mc ? mc->timerSlot.Get() : nullptr;
+
+  // The selected weapon, bottom centre, with steps either side (above the sticks in portrait).
+  Image* wpanel = Panel(canvasObj, "Weapon", {0.5f, 0}, {800, 100}, {0, 28});
+  PlaceHud(wpanel->gameObject(), Spot{{0.5f, 0}, {800, 100}, {0, 28}}, Spot{{0.5f, 0}, {800, 100}, {0, 614}});
+  shooting->weaponNameT = Label(wpanel->gameObject(), "weaponNameT", {0.5f, 0.5f}, {540, 64}, {0, 0}, 34, HAlign::Center, kGold);
+  Button* prev = TextButton(wpanel->gameObject(), "SelectGun(curGunID - 1)", "\u25C0", {0, 0.5f}, {112, 92}, {4, 0}, kButton, 30);
+  prev->onClick.AddListener([] { StepWeapon(-1); });
+  Button* next = TextButton(wpanel->gameObject(), "SelectGun(curGunID + 1)", "\u25B6", {1, 0.5f}, {112, 92}, {-4, 0}, kButton, 30);
+  next->onClick.AddListener([] { StepWeapon(1); });
+
+  // The detonation delay: - value +, and the start button above it.
+  GameObject* timerParent = touchSlot ? touchSlot : canvasObj;
+  Image* tpanel = Panel(timerParent, "Timer", {1, 0}, {380, 96}, {-24, 24});
+  if (touchSlot) tpanel->GetComponent<RectTransform>()->Place({0.5f, 1}, {380, 96}, {0, 0});
+  Label(tpanel->gameObject(), "Caption", {0.5f, 1}, {180, 28}, {0, -6}, 20, HAlign::Center, kCaption, HudKey("delayCaption"));
+  tc->_timerT = Label(tpanel->gameObject(), "_timerT", {0.5f, 0.5f}, {150, 50}, {0, -10}, 38, HAlign::Center, kText, "0s");
+  TextButton(tpanel->gameObject(), "Reduce", "-", {0, 0.5f}, {96, 76}, {10, 0}, kButton, 40)
       ->onClick.AddListener([] { if (TimerController::Instance) TimerController::Instance->ReduceTimer(); });
-  HudButton(tpanel->gameObject(), "Increase", "+", {1, 0.5f}, {90, 66}, {-12, 0}, {0.3f, 0.4f, 0.55f, 1})
+  TextButton(tpanel->gameObject(), "Increase", "+", {1, 0.5f}, {96, 76}, {-10, 0}, kButton, 40)
       ->onClick.AddListener([] { if (TimerController::Instance) TimerController::Instance->IncreaseTimer(); });
-  GameObject* startObj = UI::CreateObject("Start timer", canvasObj);
-  startObj->GetComponent<RectTransform>()->Place({1, 0}, {380, 80}, {-24, 126});
+  GameObject* startObj = UI::CreateObject("Start timer", timerParent);
+  startObj->GetComponent<RectTransform>()->Place({1, 0}, {380, 80}, {-24, 132});
+  if (touchSlot) startObj->GetComponent<RectTransform>()->Place({0.5f, 1}, {380, 80}, {0, -108});
   auto* start = startObj->AddComponent<AnimatedContainer>();
-  Button* sb = HudButton(startObj, "Start", "START", {0.5f, 0.5f}, {380, 80}, {0, 0}, {0.9f, 0.35f, 0.2f, 1});
+  Button* sb = TextButton(startObj, "Start", HudKey("startCharges"), {0.5f, 0.5f}, {380, 80}, {0, 0},
+                          {0.9f, 0.35f, 0.2f, 1}, 30);
   sb->onClick.AddListener([] { WeaponsScenario::TimerStart(); });
   tc->_startTimerBtn = start;
-  // The stopwatch, top right; its panel is shown while it runs.
-  Image* cpanel = UI::CreatePanel(canvasObj, "Stopwatch", {0.07f, 0.09f, 0.13f, 0.62f}, 18);
-  cpanel->GetComponent<RectTransform>()->Place({1, 1}, {240, 80}, {-24, -24});
-  cpanel->raycastTarget = false;
-  clock->timerT = HudLabel(s, cpanel->gameObject(), "Time", {0.5f, 0.5f}, {220, 70}, {0, 0}, 44, "00:00", {1, 0.84f, 0.3f, 1});
+
+  // The stopwatch, under the destroyed share; its panel is shown while it runs.
+  Image* cpanel = Panel(canvasObj, "Stopwatch", {0.5f, 1}, {240, 84}, {0, -176});
+  PlaceHud(cpanel->gameObject(), Spot{{0.5f, 1}, {240, 84}, {0, -176}}, Spot{{0.5f, 1}, {240, 84}, {0, -212}});
+  Icon(cpanel->gameObject(), "stopwatch", {-84, 0}, 40, kGold);
+  clock->timerT = Label(cpanel->gameObject(), "Time", {0.5f, 0.5f}, {150, 70}, {26, 0}, 44, HAlign::Center, kGold, "00:00");
   cpanel->gameObject()->SetActive(false);
   return canvasObj;
 }

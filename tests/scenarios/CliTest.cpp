@@ -29,7 +29,7 @@ std::string Profile() { return std::string("--profile ") + QORM_TEST_OUT + "/cli
 
 TEST(Cli, BadOptionsPrintUsageAndExitWithTwo) {
   for (const char* args : {"--bogus", "--frames", "--frames x", "--frames -3", "--seconds abc", "--seed 1.5",
-                           "--platform tv", "--size 10x10", "--profile"}) {
+                           "--platform tv", "--size 10x10", "--profile", "--language EN", "--sdk real"}) {
     RunResult r = RunQorm(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.output.find("usage: qorm"), std::string::npos) << args;
@@ -51,7 +51,7 @@ TEST(CommandLine, ParsesValues) {
   qorm::AppOptions o;
   std::string err;
   ASSERT_EQ(qorm::ParseCommandLine({"--headless", "--frames", "12", "--seed", "7", "--platform", "android",
-                                    "--size", "720x1280", "--seconds", "2.5"},
+                                    "--size", "720x1280", "--seconds", "2.5", "--language", "RU", "--sdk", "dev"},
                                    o, err),
             qorm::ParseResult::Run);
   EXPECT_TRUE(o.headless);
@@ -61,4 +61,9 @@ TEST(CommandLine, ParsesValues) {
   EXPECT_EQ(o.width, 720);
   EXPECT_EQ(o.height, 1280);
   EXPECT_DOUBLE_EQ(o.seconds, 2.5);
+  EXPECT_EQ(o.language, "RU");
+  EXPECT_EQ(o.sdk, "dev");
+  std::string why;
+  EXPECT_EQ(qorm::ParseCommandLine({"--sdk", "real"}, o, why), qorm::ParseResult::Error);
+  EXPECT_EQ(why, "--sdk is substitute or dev, not 'real'");
 }

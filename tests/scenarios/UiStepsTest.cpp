@@ -5,6 +5,9 @@
 #include <fstream>
 #include <utility>
 
+#include <filesystem>
+
+#include "engine/prefs/Prefs.h"
 #include "tests/scenarios/ScenarioRun.h"
 
 namespace qorm::testing {
@@ -54,6 +57,24 @@ TEST(UiSteps, UnknownWidgetStopsTheRunNamingTheVisibleOnes) {
   EXPECT_NE(error.find("visible widgets: "), std::string::npos) << error;
   EXPECT_NE(error.find("Increase"), std::string::npos) << error;
   EXPECT_FALSE(r.report["snapshots"].contains("never"));
+}
+
+TEST(UiSteps, TheReportListsEveryStoredSettingWithItsValue) {
+  const std::string profile = std::string(QORM_TEST_OUT) + "/scenario-prefs-profile";
+  std::filesystem::remove_all(profile);
+  {
+    auto store = PrefsStore::Open(PrefsStore::DefaultPath(profile));
+    store->SetFloat("SomeGravity", 9.81f);
+    store->SetInt("MoneyBalance", 250);
+    store->SetString("AcceptedEULA", "");
+  }
+  ScenarioRun r = RunScenario("prefs", WriteScenario("prefs", json{{"steps", json::array()}}));
+  ASSERT_EQ(r.status, 0) << r.output;
+  const json& prefs = r.report["prefs"];
+  EXPECT_EQ(prefs["SomeGravity"], 9.81);
+  EXPECT_EQ(prefs["MoneyBalance"], 250);
+  EXPECT_EQ(prefs["AcceptedEULA"], "");
+  EXPECT_TRUE(prefs.contains("GameV_0.2"));  // written by the game at start
 }
 
 TEST(UiSteps, BadInputStepsAreRefusedBeforeTheRun) {

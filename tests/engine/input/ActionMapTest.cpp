@@ -395,3 +395,24 @@ TEST(InputActionEventTest, HandlersMayAddAndRemoveHandlersWhileRunning) {
 }
 
 }  // namespace
+
+namespace {
+// Scripted keys and clicks posted as SDL events reach action maps as a device's would.
+TEST_F(ActionMapTest, PostedKeysAndClicksDriveActionMaps) {
+  InputActionAsset controls(PlayerControls());
+  controls.Enable();
+  Recorder jump, shoot;
+  jump.Attach(controls["Player"]["Jump"]);
+  shoot.Attach(controls["Player"]["Shoot"]);
+  InputSystem::PostKey(InputSystem::KeyFromName("Space"), true);
+  InputSystem::PostMouseButton(kMouseLeft, true);
+  Frame();
+  EXPECT_EQ(jump.Take(), (V{"s:1", "p:1"}));
+  EXPECT_EQ(shoot.Take(), (V{"s:1", "p:1"}));
+  InputSystem::PostKey(InputSystem::KeyFromName("Space"), false);
+  InputSystem::PostMouseButton(kMouseLeft, false);
+  Frame();
+  EXPECT_EQ(jump.Take(), (V{"c:0"}));
+  EXPECT_FALSE(shoot.Take().empty());
+}
+}  // namespace

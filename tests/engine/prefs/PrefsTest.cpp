@@ -98,6 +98,24 @@ TEST(Prefs, DeleteKeyHasKeyAndDeleteAllPersist) {
   EXPECT_EQ(s->GetInt("after", 0), 1);
 }
 
+TEST(Prefs, EntriesListEveryLiveKeyWithItsTypeInKeyOrder) {
+  using Entries = std::vector<std::pair<std::string, PrefsStore::StoredValue>>;
+  const Entries expected = {{"AcceptedEULA", std::string()}, {"Language", std::string("CN")},
+                            {"MoneyBalance", int32_t{250}}, {"Volume", 0.5f}};
+  ScratchDir dir;
+  {
+    auto s = PrefsStore::Open(dir.File());
+    s->SetFloat("Volume", 0.5f);
+    s->SetString("Language", "CN");
+    s->SetString("gone", "x");
+    s->SetInt("MoneyBalance", 250);
+    s->SetString("AcceptedEULA", "");
+    s->DeleteKey("gone");
+    EXPECT_EQ(s->Entries(), expected) << "before the commit";
+  }
+  EXPECT_EQ(PrefsStore::Open(dir.File())->Entries(), expected) << "after reopening";
+}
+
 TEST(Prefs, UnicodeAndEdgeValuesRoundTrip) {
   ScratchDir dir;
   const std::string nulInside("a\0b", 3);

@@ -30,12 +30,13 @@ bool OnScreen(GameObject* g) {
 TEST_P(TouchLayout, ControlsSitInsideSafeMarginsAndOverlapNothing) {
   const glm::ivec2 size = GetParam();
   Build("android", size);
+  GameManager::Instance->SwitchTimer();  // the stopwatch panel shows too
   Frames(30);
   const char* controls[] = {"Progress",   "Counts",       "Time",         "Move Stick",     "SetButsControl()",
                             "Jump Button", "Fire Stick",  "PauseMenu()",  "Time Speed Button", "Timer Button",
-                            "RestartLevel()", "Restart Locked"};
+                            "RestartLevel()", "Restart Locked", "Weapon", "Timer", "Stopwatch"};
   const char* buttons[] = {"Move Stick", "Jump Button", "Fire Stick", "PauseMenu()", "Time Speed Button",
-                           "Timer Button", "RestartLevel()"};
+                           "Timer Button", "RestartLevel()", "SelectGun(curGunID - 1)", "SelectGun(curGunID + 1)"};
   struct Seen {
     std::string name;
     UIRect r;

@@ -7,13 +7,18 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/UI.h"
+#include "game/flow/GameWorld.h"
 #include "game/localisation/ImageLanguage.h"
 #include "game/localisation/LanguageButtons.h"
 #include "game/localisation/LanguageManager.h"
 #include "game/localisation/LocalisedTexts.h"
 #include "game/localisation/TextLanguage.h"
+#include "game/weapons/Gun.h"
+#include "game/weapons/PlayerShooting.h"
+#include "game/weapons/Weaponry.h"
 
 namespace qorm {
 namespace {
@@ -136,6 +141,24 @@ TEST_F(LocalisationTest, RichLabelBecomesABestFitBasicLabelTwoFramesAfterChinese
   EXPECT_EQ(basic->text(), "你好");
 }
 
+TEST_F(LocalisationTest, ALaterSwitchWinsOverAChineseSwitchStillUnderWay) {
+  for (int framesBetween : {0, 1, 2}) {
+    MakeManager();
+    Prefs::SetString("Language", "ENG");
+    TextLanguage* t = MakeLabel<RichLabel>("Rich");
+    Frames(1);
+    LanguageManager::Instance->ChangeLanguageToCN();
+    Frames(framesBetween);
+    LanguageManager::Instance->ChangeLanguageToRU();
+    Frames(3);
+    const TextGraphic* shown = t->gameObject()->GetComponent<RichLabel>();
+    if (!shown) shown = t->gameObject()->GetComponent<BasicLabel>();
+    ASSERT_NE(shown, nullptr) << framesBetween;
+    EXPECT_EQ(shown->text(), "Привет") << "Russian chosen " << framesBetween << " frames after Chinese";
+    scene.DestroyImmediate(LanguageManager::Instance->gameObject());
+  }
+}
+
 TEST_F(LocalisationTest, AReplacementCutShortBySwitchingOffStillEndsWithALabel) {
   MakeManager();
   Prefs::SetString("Language", "ENG");
@@ -234,13 +257,14 @@ TEST_F(TextsFileTest, FaultsNameTheFileAndTheKey) {
     const char* body;
     const char* where;
   } cases[] = {
-      {R"([1, 2])", "top level"},
-      {R"({"a": "text"})", ": a: "},
-      {R"({"a": {"ru": "р", "en": "e"}})", "a: missing \"cn\""},
-      {R"({"a": {"ru": "р", "en": 3, "cn": "c"}})", "a.en: expected a string"},
-      {R"({"a": {"ru": "", "en": "e", "cn": "c"}})", "a.ru: empty text"},
+      {R"([1, 2])", "top level: must be an object"},
+      {R"({"a": "text"})", ": a: must be an object"},
+      {R"({"a": {"ru": "р", "en": "e"}})", "a.cn: is missing"},
+      {R"({"a": {"ru": "р", "en": 3, "cn": "c"}})", "a.en: must be a string"},
+      {R"({"a": {"ru": "", "en": "e", "cn": "c"}})", "a.ru: must not be empty"},
       {R"({"a": {"ru": "р", "en": "e", "cn": "c", "de": "d"}})", "a.de: unknown field"},
-      {R"({"a": {"ru": "р", "en": "x|y", "cn": "c"}})", "a.en: a text may not contain"},
+      {R"({"a": {"ru": "р", "en": "x|y", "cn": "c"}})", "a.en: must not contain"},
+      {R"({"a": {"ru": "р", "en": "e", "cn": "c"}, "a": {"ru": "р", "en": "e", "cn": "c"}})", "a"},
       {R"({"a": )", "bad.json"},
   };
   for (const Case& c : cases) {
@@ -298,6 +322,49 @@ TEST_F(LocalisationTest, LanguageButtonsSwitchAndShowTheCurrentOne) {
   }
   EXPECT_EQ(row->ruBtn->color, row->normalColor);
   (void)lm;
+}
+
+TEST_F(LocalisationTest, TheAssembledGameStartsInChineseAndItsWeaponTextsFollowEverySwitch) {
+  Prefs::SetString("Language", "RU");  // the player's choice last time
+  PhysicsWorld::Install(scene);
+  GameWorld world;
+  GameWorldOptions o;
+  std::string error;
+  ASSERT_TRUE(world.Build(scene, o, error)) << error;
+  EXPECT_EQ(LanguageManager::GetLanguage(), "CN");
+  Frames(3);
+  PlayerShooting* ps = PlayerShooting::instance;
+  ASSERT_TRUE(ps && Weaponry::instance && ps->weaponNameT);
+  const std::vector<Gun*>& guns = Weaponry::instance->guns;
+  ASSERT_FALSE(guns.empty());
+  GameObject* prompt = scene.Find("Play Prompt");
+  ASSERT_NE(prompt, nullptr);
+  const BasicLabel* promptT = prompt->GetComponentInChildren<BasicLabel>();
+  struct Case {
+    const char* code;
+    const char* prompt;
+  } cases[] = {{"CN", "按空格键开始游戏"}, {"ENG", "Press SPACE to play"}, {"RU", "Нажмите ПРОБЕЛ, чтобы играть"}};
+  for (const Case& c : cases) {
+    const std::string code = c.code;
+    if (code == "RU") LanguageManager::Instance->ChangeLanguageToRU();
+    if (code == "ENG") LanguageManager::Instance->ChangeLanguageToENG();
+    if (code == "CN") LanguageManager::Instance->ChangeLanguageToCN();
+    EXPECT_EQ(promptT->text(), c.prompt);
+    for (size_t i = 0; i < guns.size(); ++i) {
+      const Gun* g = guns[i];
+      const std::string& name = LanguageManager::Pick(code, g->nameRU, g->goodsName, g->nameCN);
+      EXPECT_FALSE(g->GetDiscription().empty()) << g->goodsName << " " << code;
+      if (code != "ENG") EXPECT_NE(name, g->goodsName) << g->goodsName << " has no name in " << code;
+      ps->SelectGun(static_cast<int>(i));
+      EXPECT_NE(ps->weaponNameT->text().find(name), std::string::npos) << ps->weaponNameT->text();
+    }
+    ps->SelectGun(0);
+    const std::string before = ps->weaponNameT->text();
+    if (code == "CN") {
+      LanguageManager::Instance->ChangeLanguageToENG();
+      EXPECT_NE(ps->weaponNameT->text(), before) << "the weapon label follows a switch by itself";
+    }
+  }
 }
 
 }  // namespace
