@@ -15,6 +15,7 @@
 #include "game/flow/Scenario.h"
 #include "game/flow/StateReport.h"
 #include "game/localisation/LanguageManager.h"
+#include "game/weapons/WeaponsScenario.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/sdk/DevNimbaraSDK.h"
 #include "engine/sdk/NimbaraSDK.h"
@@ -107,7 +108,7 @@ bool GameSetup::WriteReport(const std::string& path) {
     j["snapshots"] = r->snapshots;
     j["steps_run"] = r->stepsRun;
     if (r->failed) j["error"] = r->error;
-    if (auto& counters = ScenarioWeaponHooks::Get().counters) j.update(counters());
+    if (WeaponsScenario::Available()) j.update(WeaponsScenario::CountersReport());
   }
 #else
   nlohmann::json j;

@@ -8,7 +8,6 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Render.h"
-#include <nlohmann/json.hpp>
 
 #include "engine/audio/Audio.h"
 #include "game/flow/ProceduralSounds.h"
@@ -19,14 +18,14 @@
 #include "game/localisation/LocalisedTexts.h"
 #include "game/maps/BundleContent.h"
 #include "game/maps/MapManager.h"
-#include "game/flow/Scenario.h"
-#include "game/player/FireStick.h"
+#include "game/flow/GameWiring.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerSetup.h"
 #include "game/weapons/ExplosionManager.h"
 #include "game/weapons/PlayerShooting.h"
 #include "game/weapons/WeaponsSetup.h"
 #include "game/structure/DebriManager.h"
+#include "game/structure/Layers.h"
 #include "game/structure/StructureContent.h"
 #include "game/weapons/SoundManager.h"
 #include "game/weapons/VFXManager.h"
@@ -75,8 +74,9 @@ GameObject* MakeParticlePrefab(Scene& s, GameObject* parent, const char* name, b
 }  // namespace
 
 bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& error) {
+  WireGame(o);
   // Layer 2 touches only the ground; blocks and pieces live on layer 0.
-  for (int l = 0; l < 32; ++l) Physics::SetLayerCollision(kIgnoreLayer, l, l == kGroundLayer);
+  for (int l = 0; l < 32; ++l) Physics::SetLayerCollision(Layers::kIgnore, l, l == Layers::kGround);
   // Debris heaps fall asleep soon after they stop visibly moving (see docs/performance-physics.md).
   if (PhysicsWorld* pw = PhysicsWorld::Of(&scene)) {
     pw->SetSleepThresholds(1.2f, 1.5f);
@@ -128,9 +128,9 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
 
   // Ground: a wide static slab on the ground layer, its top at y = 0.
   ground = CreateGround(scene, 600.0f);
-  ground->layer = kGroundLayer;
+  ground->layer = Layers::kGround;
   GameObject* groundBody = scene.CreateObject("Ground collider", ground);
-  groundBody->layer = kGroundLayer;
+  groundBody->layer = Layers::kGround;
   groundBody->transform().SetLocalPosition({0, -1, 0});
   groundBody->AddComponent<BoxCollider>()->SetSize(glm::vec3(600, 2, 600));
 
@@ -158,47 +158,15 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
 }
 
 void GameWorld::ConnectWeapons(WeaponsWorld& ww) {
-  // The player's rig shakes its own pose; the fire stick shoots.
-  if (ww.explosions) {
-    ww.explosions->applyShakeToMainCamera = false;
-    Ref<ExplosionManager> em(ww.explosions);
-    PlayerController::shakeOffsets = [em] { return em ? em->GetShakeOffsets() : glm::vec3(0); };
+  PlayerController* pc = PlayerController::instance;
+  if (!pc) return;
+  // The player's rig adds the shake to its own pose.
+  if (ww.explosions) ww.explosions->applyShakeToMainCamera = false;
+  if (PlayerShooting* s = ww.shooting) {
+    // A shot from inside the walking body must not hit the body.
+    if (GameObject* body = pc->physBody.Get()) s->physPlayerCollider = body->GetComponent<Collider>();
+    s->SetEnabled(pc->enableControls);  // the controller turns shooting on with the controls
   }
-  FireStick::fire = [] {
-    if (PlayerShooting* s = PlayerShooting::instance) s->Shoot();
-  };
-  PlayerController::setShootingEnabled = [](bool on) {
-    if (PlayerShooting* s = PlayerShooting::instance) s->SetEnabled(on);
-  };
-  auto& hooks = ScenarioWeaponHooks::Get();
-  hooks.find = [](const std::string& n) { return WeaponsScenario::FindWeapon(n); };
-  hooks.select = [](int id) { return WeaponsScenario::Select(id); };
-  hooks.shoot = [] { return WeaponsScenario::FireOnce(); };
-  hooks.timer = [](const std::string& what) {
-    if (what == "increase") WeaponsScenario::TimerIncrease();
-    else if (what == "reduce") WeaponsScenario::TimerReduce();
-    else if (what == "start") WeaponsScenario::TimerStart();
-    else return false;
-    return true;
-  };
-  hooks.counters = [] {
-    const WeaponsScenario::Counters c = WeaponsScenario::GetCounters();
-    nlohmann::json j;
-    j["shots"] = c.shotsFired;
-    j["shots_refused"] = c.shotsRefused;
-    j["explosions"] = c.explosionRequests;
-    j["merges"] = c.merges;
-    j["breakers_spawned"] = c.breakersSpawned;
-    j["breakers_fired"] = c.breakersFired;
-    j["detonations"] = c.detonations;
-    j["peak_sounds"] = c.peakSounds;
-    j["peak_explosion_sounds"] = c.peakExplosionSounds;
-    j["peak_loud_sounds"] = c.peakLoudSounds;
-    j["visuals_approved"] = c.visualsApproved;
-    j["visuals_dropped"] = c.visualsDropped;
-    j["shake"] = c.shake;
-    return j;
-  };
 }
 
 }  // namespace qorm

@@ -48,10 +48,6 @@ class GameWorld {
   GameObject* camera = nullptr;
   GameObject* hud = nullptr;
 
-  static constexpr int kIgnoreLayer = 2;  // collides with the ground only
-  static constexpr int kGroundLayer = 4;
-  static constexpr int kAimSkipLayer = 8;
-
  private:
   void ConnectWeapons(WeaponsWorld& weapons);
 };

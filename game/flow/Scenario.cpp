@@ -13,13 +13,9 @@
 #include "game/flow/GameWorld.h"
 #include "game/flow/StateReport.h"
 #include "game/structure/DebriManager.h"
+#include "game/weapons/WeaponsScenario.h"
 
 namespace qorm {
-
-ScenarioWeaponHooks& ScenarioWeaponHooks::Get() {
-  static ScenarioWeaponHooks hooks;
-  return hooks;
-}
 
 namespace {
 using nlohmann::json;
@@ -180,7 +176,6 @@ bool CheckScenarioEnds(const ScenarioScript& script, const std::string& source, 
 }
 
 bool CheckScenarioWeapons(const ScenarioScript& script, const std::string& source, std::string& error) {
-  auto& hooks = ScenarioWeaponHooks::Get();
   for (size_t i = 0; i < script.steps.size(); ++i) {
     const json& s = script.steps[i];
     const std::string key = StepKey(s);
@@ -188,11 +183,11 @@ bool CheckScenarioWeapons(const ScenarioScript& script, const std::string& sourc
     if (key == "select") weapon = s.begin().value().get<std::string>();
     else if (key == "fire") weapon = s.begin().value()["weapon"].get<std::string>();
     else continue;
-    if (!hooks.find) {
+    if (!WeaponsScenario::Available()) {
       error = source + ": " + StepPlace(script.steps, i) + ": no weapons in this build";
       return false;
     }
-    if (hooks.find(weapon) < 0) {
+    if (WeaponsScenario::FindWeapon(weapon) < 0) {
       error = source + ": " + StepPlace(script.steps, i) + ": unknown weapon '" + weapon + "'";
       return false;
     }
@@ -203,13 +198,12 @@ bool CheckScenarioWeapons(const ScenarioScript& script, const std::string& sourc
 void ScenarioRunner::Start() { StartRoutine(Run()); }
 
 bool ScenarioRunner::Fire(const json& f, std::string& why) {
-  auto& hooks = ScenarioWeaponHooks::Get();
-  if (!hooks.find || !hooks.select || !hooks.shoot) {
+  if (!WeaponsScenario::Available()) {
     why = "no weapons in this build";
     return false;
   }
   const std::string weapon = f["weapon"].get<std::string>();
-  const int id = hooks.find(weapon);
+  const int id = WeaponsScenario::FindWeapon(weapon);
   if (id < 0) {
     why = "unknown weapon '" + weapon + "'";
     return false;
@@ -228,11 +222,11 @@ bool ScenarioRunner::Fire(const json& f, std::string& why) {
   }
   cam->transform().SetPosition(from);
   cam->transform().LookAt(at);
-  if (!hooks.select(id)) {
+  if (!WeaponsScenario::Select(id)) {
     why = "weapon '" + weapon + "' cannot be selected";
     return false;
   }
-  hooks.shoot();  // a refused shot (reload, firepower) is part of the run, not an error
+  WeaponsScenario::FireOnce();  // a refused shot (reload, firepower) is part of the run, not an error
   return true;
 }
 
@@ -307,12 +301,14 @@ Routine ScenarioRunner::Run() {
     } else if (key == "snapshot") {
       if (world) snapshots[v.get<std::string>()] = StateReport(*world);
     } else if (key == "select") {
-      auto& hooks = ScenarioWeaponHooks::Get();
-      const int id = hooks.find ? hooks.find(v.get<std::string>()) : -1;
-      if (id < 0 || !hooks.select || !hooks.select(id)) why = "unknown weapon '" + v.get<std::string>() + "'";
+      const int id = WeaponsScenario::FindWeapon(v.get<std::string>());
+      if (id < 0 || !WeaponsScenario::Select(id)) why = "unknown weapon '" + v.get<std::string>() + "'";
     } else if (key == "timer") {
-      auto& hooks = ScenarioWeaponHooks::Get();
-      if (!hooks.timer || !hooks.timer(v.get<std::string>())) why = "no detonation timer in this build";
+      const std::string what = v.get<std::string>();
+      if (!WeaponsScenario::Available()) why = "no detonation timer in this build";
+      else if (what == "increase") WeaponsScenario::TimerIncrease();
+      else if (what == "reduce") WeaponsScenario::TimerReduce();
+      else if (what == "start") WeaponsScenario::TimerStart();
     } else if (key == "fire") {
       Fire(v, why);
     } else if (key == "click") {

@@ -37,16 +37,6 @@ namespace qorm {
 
 class GameWorld;
 
-// What the weapons give the runner (set by the weapons' set-up).
-struct ScenarioWeaponHooks {
-  std::function<int(const std::string&)> find;          // goods name or weapon type name -> id, -1 unknown
-  std::function<bool(int)> select;                       // make it the current weapon
-  std::function<bool()> shoot;                           // one shot from the main camera's pose
-  std::function<bool(const std::string&)> timer;         // "increase", "reduce", "start"
-  std::function<nlohmann::json()> counters;              // shots, explosions, breakers_spawned, merges, ...
-  static ScenarioWeaponHooks& Get();
-};
-
 struct ScenarioScript {
   std::string map;  // relative to the content folder; empty: the start map
   uint64_t seed = 1;

@@ -2,6 +2,7 @@
 
 #include "game/player/PlayerController.h"
 #include "game/player/TouchJoystick.h"
+#include "game/weapons/PlayerShooting.h"
 
 namespace qorm {
 
@@ -12,7 +13,8 @@ void FireStick::Update() {
   const glm::vec2 d = s->direction();
   if (d == glm::vec2(0)) return;
   pc->RotateCam(d.x / 3.5f, d.y / -3.5f);
-  if (fire) fire();
+  PlayerShooting* shooting = PlayerShooting::instance;
+  if (shooting && shooting->isActiveAndEnabled() && shooting->canShoot) shooting->Shoot();
 }
 
 }  // namespace qorm

@@ -16,6 +16,8 @@
 #include "game/player/MapPreviewFlight.h"
 #include "game/structure/DebriManager.h"
 #include "game/structure/Destructable.h"
+#include "game/weapons/ExplosionManager.h"
+#include "game/weapons/PlayerShooting.h"
 
 namespace qorm {
 
@@ -79,7 +81,7 @@ void PlayerController::CameraState::LerpTowards(CameraState& target, float posit
 }
 
 void PlayerController::CameraState::UpdateTransform(Transform& t) const {
-  const glm::vec3 shake = shakeOffsets ? shakeOffsets() : glm::vec3(0);
+  const glm::vec3 shake = ExplosionManager::instance ? ExplosionManager::instance->GetShakeOffsets() : glm::vec3(0);
   t.SetPositionAndRotation({x, y, z}, QuatFromEuler({pitch + shake.x, yaw + shake.y, roll + shake.z}));
 }
 
@@ -138,7 +140,7 @@ void PlayerController::LateUpdate() {
 
 void PlayerController::LockCursor() {
   enableControls = true;
-  if (setShootingEnabled) setShootingEnabled(true);
+  if (PlayerShooting* s = PlayerShooting::instance) s->SetEnabled(true);
   cursorIsVisible = false;
   // Phones (and the mouse standing in for a finger) keep a free pointer.
   if (!MobileControls) {
@@ -149,7 +151,7 @@ void PlayerController::LockCursor() {
 
 void PlayerController::UnlockCursor() {
   enableControls = false;
-  if (setShootingEnabled) setShootingEnabled(false);
+  if (PlayerShooting* s = PlayerShooting::instance) s->SetEnabled(false);
   Input::SetPointerLocked(false);
   cursorIsVisible = true;
   Input::SetCursorVisible(true);

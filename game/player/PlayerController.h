@@ -13,6 +13,7 @@
 #include "engine/core/Ref.h"
 #include "engine/routine/Routine.h"
 #include "game/player/PlayerInputActions.h"
+#include "game/structure/Layers.h"
 
 namespace qorm {
 
@@ -76,17 +77,15 @@ class PlayerController : public Component {
   CameraState m_TargetCameraState;
   CameraState m_InterpolatingCameraState;
 
-  // Links to systems built later; each is optional and checked before use.
-  static inline std::function<bool()> isTouchDevice;          // the platform test; default: a touch was seen
-  static inline std::function<bool()> isCampaignMode;         // a campaign level is running
-  static inline std::function<bool()> isBuilding;             // the editor is building
-  static inline std::function<void(bool)> setShootingEnabled; // the shooting component on/off
-  static inline std::function<glm::vec3()> shakeOffsets;      // the explosion manager's camera shake
+  // Links to systems built later, set in game/flow/GameWiring.cpp; each is checked before use.
+  static inline std::function<bool()> isTouchDevice;   // the platform test; default: a touch was seen
+  static inline std::function<bool()> isCampaignMode;  // a campaign level is running
+  static inline std::function<bool()> isBuilding;      // the editor is building
 
   static constexpr float kMaxPitch = 85;
 
   // Body placement rays skip this layer (the body's own).
-  static constexpr int kBodyLayer = 8;
+  static constexpr int kBodyLayer = Layers::kAimSkip;
 
   ~PlayerController() override;
   void Awake() override;

@@ -418,7 +418,6 @@ GameObject* BuildPlayPrompt(GameObject* canvasRoot, bool touch) {
 PlayerRig SetUpPlayer(Scene& scene, GameWorld& world, const PlayerSetupOptions& options) {
   PlayerRig rig;
   const bool touch = IsTouchPlatform(options.platform);
-  PlayerController::isTouchDevice = [touch] { return touch; };
 #ifndef __ANDROID__
   if (touch) Input::SetSimulateTouchWithMouse(true);  // the mouse stands in for a finger on desktop
 #endif

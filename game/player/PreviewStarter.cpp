@@ -5,6 +5,7 @@
 #include "game/flow/GameManager.h"
 #include "game/player/MobileControls.h"
 #include "game/player/PlayerController.h"
+#include "game/weapons/PlayerShooting.h"
 
 namespace qorm {
 
@@ -40,7 +41,11 @@ void PreviewStarter::LateUpdate() {
 
 void PlayerKeyBindings::Awake() {
   const PlayerInputActions::PlayerActions& p = inputs.Player();
+  // With the pointer free the shooting component (which owns "TimeFreeze") is off; until a pause
+  // menu takes that state over, F still freezes time there.
   p.TimeFreeze.performed += [](const InputActionContext&) {
+    PlayerShooting* s = PlayerShooting::instance;
+    if (back || (s && s->isActiveAndEnabled())) return;
     if (GameManager* gm = GameManager::Instance) gm->SwitchFreezeTime();
   };
   p.BackBtn.performed += [](const InputActionContext&) {

@@ -27,9 +27,9 @@ class PreviewStarter : public Component {
   bool pending_ = false;
 };
 
-// Keys whose owner (the shooting component) comes later: "TimeFreeze" freezes time, "BackBtn"
-// frees or re-locks the pointer, a click on the game view locks it again. `back` replaces the
-// Escape behaviour once a pause menu exists.
+// The pointer while no pause menu exists: "BackBtn" frees or re-locks it, a click on the game view
+// locks it again, and "TimeFreeze" still works while it is free. `back` is the pause menu (set in game/flow/GameWiring.cpp once it exists); the
+// shooting component calls it on "BackBtn" and these fallbacks step aside.
 class PlayerKeyBindings : public Component {
   QORM_COMPONENT(PlayerKeyBindings)
  public:

@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/routine/Routine.h"
+#include "game/structure/Layers.h"
 
 namespace qorm {
 
@@ -33,8 +34,8 @@ class Connector final : public Component {
   Routine EaseConnections();
   void EaseJoints();
 
-  static constexpr int kBlockLayerMask = 1 << 0;
-  static constexpr int kGroundLayerMask = 1 << 4;
+  static constexpr int kBlockLayerMask = Layers::Mask(Layers::kBlock);
+  static constexpr int kGroundLayerMask = Layers::Mask(Layers::kGround);
 
  private:
   void AddNeighbor(GameObject* obj);

@@ -11,6 +11,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/JsonRead.h"
 #include "engine/core/Ref.h"
+#include "game/structure/Layers.h"
 
 namespace qorm {
 
@@ -84,8 +85,8 @@ class StructureContent {
                                 glm::vec3& out, Need need);
   static bool WorldPosition(JsonReader& r, const nlohmann::json& v, const std::string& place, glm::vec3& out);
 
-  static constexpr int kBlockLayer = 0;
-  static constexpr int kGroundLayer = 4;
+  static constexpr int kBlockLayer = Layers::kBlock;
+  static constexpr int kGroundLayer = Layers::kGround;
 };
 
 }  // namespace qorm

@@ -18,10 +18,8 @@ void Barrel::OnCollisionEnter(const Collision& collision) {
 
 void Barrel::BreakApart() {
   if (gone_) return;
-  const bool playing = WeaponHooks::mapIsPlaying
-                           ? WeaponHooks::mapIsPlaying()
-                           : (MapManager::instance && MapManager::instance->GetMapTransform() != nullptr);
-  if (!playing) return;
+  // Barrels only go off while a map is being played.
+  if (!MapManager::instance || !MapManager::instance->GetMapTransform()) return;
   gone_ = true;
   if (WeaponHooks::statRecordBarrelGoOff) WeaponHooks::statRecordBarrelGoOff();
   if (ExplosionManager::instance)

@@ -10,13 +10,13 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/time/Time.h"
 #include "game/maps/MapManager.h"
+#include "game/player/PlayerController.h"
 #include "game/structure/ExplosionRigid.h"
 #include "game/weapons/BlackHole.h"
 #include "game/weapons/Explosion.h"
 #include "game/weapons/ExplosionManager.h"
 #include "game/weapons/ExplosionVisualization.h"
 #include "game/weapons/Gun.h"
-#include "game/weapons/WeaponHooks.h"
 
 namespace qorm {
 
@@ -63,9 +63,9 @@ void Breaker::OnTriggerEnter(Collider& other) {
   GameObject* body = rb ? rb->gameObject() : other.gameObject();
   if (auto* er = body->GetComponent<ExplosionRigid>()) {
     er->Proceed();
-  } else if (body->CompareTag("Player")) {
-    if (WeaponHooks::startExploding)
-      WeaponHooks::startExploding(transform().position(), static_cast<float>(force), static_cast<float>(radius) / 10);
+  } else if (body->GetComponent<PhysicsPlayerController>()) {
+    if (PlayerController* pc = PlayerController::instance)
+      pc->StartExploding(transform().position(), static_cast<float>(force), static_cast<float>(radius) / 10);
   }
 }
 

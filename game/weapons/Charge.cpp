@@ -7,7 +7,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/time/Time.h"
-#include "game/flow/GameWorld.h"
+#include "game/structure/Layers.h"
 #include "game/maps/MapManager.h"
 #include "game/weapons/Breaker.h"
 #include "game/weapons/Cascade.h"
@@ -110,7 +110,7 @@ void Charge::Detonate() {
 
 bool Charge::GetGunHitPoint(const Gun* g, glm::vec3& spawnpos, glm::quat&) const {
   if (!g || g->type != Gun::WeaponType::Lightning) return true;
-  const uint32_t mask = ~(1u << GameWorld::kAimSkipLayer);
+  const uint32_t mask = ~(1u << Layers::kAimSkip);
   auto hit = Physics::Raycast(transform().position() + glm::vec3(0, 100, 0), glm::vec3(0, -1, 0), 200, mask);
   if (!hit) return false;
   spawnpos = hit->point;

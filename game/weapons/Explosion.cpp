@@ -8,7 +8,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/time/Time.h"
-#include "game/flow/GameWorld.h"
+#include "game/structure/Layers.h"
 #include "game/structure/ExplosionRigid.h"
 #include "game/weapons/Barrel.h"
 #include "game/weapons/Gun.h"
@@ -147,7 +147,7 @@ void Explosion::OnTriggerExit(Collider& other) {
   Rigidbody* rb = other.attachedRigidbody();
   if (!rb) return;
   GameObject* body = rb->gameObject();
-  if (body->layer == GameWorld::kGroundLayer) return;
+  if (body->layer == Layers::kGround) return;
   for (size_t i = 0; i < _objects.size(); ++i)
     if (_objects[i].object == body) {
       _objects.erase(_objects.begin() + static_cast<long>(i));

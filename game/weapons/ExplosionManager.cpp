@@ -10,7 +10,7 @@
 #include "engine/time/Time.h"
 #include "game/maps/MapManager.h"
 #include "game/weapons/Breaker.h"
-#include "game/weapons/WeaponHooks.h"
+#include "game/weapons/PlayerShooting.h"
 
 namespace qorm {
 
@@ -36,8 +36,7 @@ int ExplosionManager::VolumeMerge(float a, float b) {
 glm::vec3 ExplosionManager::FirePoint() {
   glm::vec3 p(0);
   glm::quat q(1, 0, 0, 0);
-  if (WeaponHooks::firePose && WeaponHooks::firePose(p, q)) return p;
-  if (Camera* cam = Camera::main()) return cam->transform().position();
+  PlayerShooting::FirePose(p, q);
   return p;
 }
 

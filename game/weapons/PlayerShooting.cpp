@@ -11,10 +11,12 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/UI.h"
 #include "game/flow/GameManager.h"
-#include "game/flow/GameWorld.h"
 #include "game/localisation/LanguageManager.h"
 #include "game/localisation/LocalisedTexts.h"
+#include "game/structure/Layers.h"
 #include "game/maps/MapManager.h"
+#include "game/player/PlayerController.h"
+#include "game/player/PreviewStarter.h"
 #include "game/structure/ExplosionRigid.h"
 #include "game/weapons/Charge.h"
 #include "game/weapons/Gun.h"
@@ -49,20 +51,8 @@ PlayerShooting::~PlayerShooting() {
 
 void PlayerShooting::Awake() {
   instance = this;
-  if (bindInputs) {
-    directInput = false;
-    bindInputs(this);
-  }
-}
-
-void PlayerShooting::OnEnable() {}
-
-void PlayerShooting::OnDisable() {
-  shootPressed = false;
-  if (unbindInputs) unbindInputs(this);
-}
-
-void PlayerShooting::Start() {
+  BindInputs();
+  // The component is off until play starts; the label is shown and follows the language before.
   if (guns.empty() && Weaponry::instance) guns = Weaponry::instance->guns;
   RefreshWeaponLabel();
   if (LanguageManager* lm = LanguageManager::Instance) {
@@ -73,8 +63,57 @@ void PlayerShooting::Start() {
   }
 }
 
+void PlayerShooting::BindInputs() {
+  const PlayerInputActions::PlayerActions& p = inputs.Player();
+  // Both fire buttons are pass-through: performed on press and on release.
+  auto fire = [this](const InputActionContext& c) {
+    shootPressed = c.ReadValueAsButton();
+    if (!shootPressed) return;
+    // A free pointer over a button clicks the button, not the world.
+    if (UISystem* ui = UISystem::Current(); ui && ui->IsMouseOverUI()) {
+      shootPressed = false;
+      return;
+    }
+    Shoot();
+  };
+  p.Shoot.performed += fire;
+  p.AlternativeShoot.performed += fire;
+  p.Shoot.canceled += [this](const InputActionContext&) { shootPressed = false; };
+  p.AlternativeShoot.canceled += [this](const InputActionContext&) { shootPressed = false; };
+  p.SwitchTimer.performed += [](const InputActionContext&) {
+    if (TimerController* tc = TimerController::Instance)
+      if (qorm::TimerClock* clock = tc->TimerClock.Get()) clock->SwitchTimer();
+  };
+  p.Inentory.performed += [](const InputActionContext&) {
+    if (WeaponHooks::editSlots) WeaponHooks::editSlots();
+  };
+  p.TimeFreeze.performed += [](const InputActionContext&) {
+    if (GameManager* gm = GameManager::Instance) gm->SwitchFreezeTime();
+  };
+  p.BackBtn.performed += [](const InputActionContext&) {
+    if (PlayerKeyBindings::back) PlayerKeyBindings::back();
+  };
+}
+
+void PlayerShooting::OnEnable() { inputs.Enable(); }
+
+void PlayerShooting::OnDisable() {
+  shootPressed = false;
+  inputs.Disable();
+}
+
+void PlayerShooting::Start() {
+  if (guns.empty() && Weaponry::instance) guns = Weaponry::instance->guns;
+  RefreshWeaponLabel();
+}
+
 bool PlayerShooting::FirePose(glm::vec3& pos, glm::quat& rot) {
-  if (WeaponHooks::firePose && WeaponHooks::firePose(pos, rot)) return true;
+  if (PlayerController* pc = PlayerController::instance)
+    if (Transform* t = pc->getFireTransform()) {
+      pos = t->position();
+      rot = t->rotation();
+      return true;
+    }
   Camera* cam = Camera::main();
   if (!cam) return false;
   pos = cam->transform().position();
@@ -164,7 +203,7 @@ bool PlayerShooting::GetGunHitPoint(Gun* gun, glm::vec3& spawnpos, glm::quat& sp
   glm::vec3 cp(0);
   glm::quat cr(1, 0, 0, 0);
   if (!FirePose(cp, cr)) return false;
-  const uint32_t mask = ~(1u << GameWorld::kAimSkipLayer);
+  const uint32_t mask = ~(1u << Layers::kAimSkip);
   auto hit = Physics::Raycast(cp, cr * glm::vec3(0, 0, 1), 200, mask);
   if (!hit) return false;
   switch (gun->type) {
@@ -211,11 +250,11 @@ GameObject* PlayerShooting::GunProceedUse(Gun* gun, glm::vec3 spawnPos, glm::qua
 }
 
 void PlayerShooting::Update() {
-  if (directInput) ReadDevices();
+  ReadSelectionKeys();
   if (shootPressed && canShoot) Shoot();
 }
 
-void PlayerShooting::ReadDevices() {
+void PlayerShooting::ReadSelectionKeys() {
   static const Key digits[10] = {Key::Digit1, Key::Digit2, Key::Digit3, Key::Digit4, Key::Digit5,
                                  Key::Digit6, Key::Digit7, Key::Digit8, Key::Digit9, Key::Digit0};
   for (int i = 0; i < 10; ++i)
@@ -229,17 +268,7 @@ void PlayerShooting::ReadDevices() {
     if (Input::GetKeyDown(Key::Equals) || Input::GetKeyDown(Key::NumpadPlus)) tc->IncreaseTimer();
     if (Input::GetKeyDown(Key::Minus) || Input::GetKeyDown(Key::NumpadMinus)) tc->ReduceTimer();
     if (Input::GetKeyDown(Key::Enter) || Input::GetKeyDown(Key::NumpadEnter)) tc->StartTimer();
-    if (Input::GetKeyDown(Key::T))
-      if (qorm::TimerClock* clock = tc->TimerClock.Get()) clock->SwitchTimer();
   }
-  if (Input::GetMouseButtonDown(kMouseLeft)) {
-    UISystem* ui = UISystem::Current();
-    if (!ui || !ui->IsMouseOverUI()) {
-      shootPressed = true;
-      Shoot();
-    }
-  }
-  if (Input::GetMouseButtonUp(kMouseLeft)) shootPressed = false;
 }
 
 }  // namespace qorm

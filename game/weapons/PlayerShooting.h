@@ -3,12 +3,11 @@
 // (the muzzle, the aimed surface, or the ground below it), places the weapon's template under the
 // map root, gives it a charge and starts the reload.
 //
-// Input: when `bindInputs` is set (the player's input map does this once it exists), it is
-// called at creation to bind the "Player" actions to Shoot / shootPressed / the timer and so on.
-// Until then the component reads the devices directly: left mouse fires (not over the UI),
-// 1..9 and 0 select the weapons in armoury order, "," and "." step through them, "+"/"-" change
-// the detonation delay, Enter starts the timed charges and T switches the stopwatch.
-#include <functional>
+// Input: its own "Player" input map, enabled with the component: "Shoot" and "AlternativeShoot"
+// fire (mouse buttons, the gamepad's west button), "SwitchTimer" switches the stopwatch,
+// "Inentory" opens the slots, "TimeFreeze" freezes time and "BackBtn" opens the pause menu.
+// Until the weapon slots exist, 1..9 and 0 select the weapons in armoury order, "," and "."
+// step through them, "+"/"-" change the detonation delay and Enter starts the timed charges.
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -17,6 +16,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/routine/Routine.h"
+#include "game/player/PlayerInputActions.h"
 
 namespace qorm {
 
@@ -28,16 +28,14 @@ class PlayerShooting : public Component {
   QORM_COMPONENT(PlayerShooting)
  public:
   static PlayerShooting* instance;
-  static inline std::function<void(PlayerShooting*)> bindInputs;
-  static inline std::function<void(PlayerShooting*)> unbindInputs;
 
+  PlayerInputActions inputs;
   std::vector<Gun*> guns;
   int curGunID = 0;
   Ref<Collider> physPlayerCollider;
   bool shootPressed = false;
   bool canShoot = true;
   bool editMode = false;
-  bool directInput = true;         // read the devices until an input map is bound
   Ref<TextGraphic> weaponNameT;    // HUD: the selected weapon's name
 
   // Counters (scenarios, tests).
@@ -66,7 +64,8 @@ class PlayerShooting : public Component {
   static bool FirePose(glm::vec3& pos, glm::quat& rot);
 
  private:
-  void ReadDevices();
+  void BindInputs();
+  void ReadSelectionKeys();
   RoutineHandle reload_;
 };
 

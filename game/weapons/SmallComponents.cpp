@@ -6,7 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/time/Time.h"
-#include "game/flow/GameWorld.h"
+#include "game/structure/Layers.h"
 #include "game/structure/Destructable.h"
 #include "game/weapons/DelayDestroy.h"
 #include "game/weapons/LongBreaker.h"
@@ -36,7 +36,7 @@ void SetLayerRecursive(GameObject* go, int layer) {
 }  // namespace
 
 Routine SimpleDissolver::DissolveRoutine() {
-  SetLayerRecursive(gameObject(), GameWorld::kIgnoreLayer);
+  SetLayerRecursive(gameObject(), Layers::kIgnore);
   speed *= Random::Range(0.8f, 1.3f);
   const float vanish = speed < 0.2f ? 0.05f : 7.0f;
   for (;;) {

@@ -1,12 +1,10 @@
 #pragma once
-// Calls from the weapons into parts of the game built later (slots, inventory, campaign,
-// statistics, adverts, tutorial, on-screen log, analytics, the player's controller). Each hook
-// is empty until its owner sets it at start-up; every caller checks it and carries on without.
+// Calls from the weapons into parts of the game not built yet: statistics, slots and inventory,
+// the campaign, adverts, the tutorial and analytics. They are all listed and set in one place,
+// game/flow/GameWiring.cpp; each is empty until its owner exists, and every caller carries on
+// without it. A part that exists is called directly through its static instance instead.
 #include <functional>
 #include <string>
-
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 namespace qorm {
 
@@ -29,17 +27,8 @@ struct WeaponHooks {
   static inline std::function<bool()> freeUseAdReady;
   static inline std::function<bool()> showFreeUseAd;
   static inline std::function<bool()> tutorialRunning;
-  // On-screen log line and analytics.
-  static inline std::function<void(const std::string&, float)> logMessage;
+  // Analytics.
   static inline std::function<void(const std::string&)> analyticsEvent;
-  // Pause menu (the "BackBtn" action).
-  static inline std::function<void()> pauseMenu;
-  // The player's controller. Without it the main camera is the fire point and aim.
-  static inline std::function<bool(glm::vec3&, glm::quat&)> firePose;
-  static inline std::function<void(const glm::vec3&, float, float)> startExploding;
-  static inline std::function<void(float, float)> rotateCam;
-  // Whether a map is being played (barrels only go off then). Without it: a map root exists.
-  static inline std::function<bool()> mapIsPlaying;
 };
 
 }  // namespace qorm

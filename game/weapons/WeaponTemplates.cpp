@@ -7,7 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Render.h"
-#include "game/flow/GameWorld.h"
+#include "game/structure/Layers.h"
 #include "game/weapons/Barrel.h"
 #include "game/weapons/BlackHole.h"
 #include "game/weapons/Cascade.h"
@@ -23,7 +23,7 @@ namespace qorm {
 
 namespace {
 
-constexpr int kPlacedLayer = GameWorld::kAimSkipLayer;  // placed weapons never catch the aiming ray
+constexpr int kPlacedLayer = Layers::kAimSkip;  // placed weapons never catch the aiming ray
 
 std::shared_ptr<Material> Mat(const char* name, glm::vec4 color, glm::vec3 emissive = glm::vec3(0), float shine = 0.3f) {
   auto m = Material::Create(name, color);

@@ -4,6 +4,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/UI.h"
 #include "game/localisation/LocalisedTexts.h"
+#include "game/records/UserLogger.h"
 #include "game/weapons/Gun.h"
 #include "game/weapons/WeaponHooks.h"
 
@@ -101,7 +102,7 @@ void Weaponry::DelayFreeUseOffer() {
 void Weaponry::WatchAdForFreeUse() {
   const bool shown = WeaponHooks::showFreeUseAd && WeaponHooks::showFreeUseAd();
   if (!shown) {
-    if (WeaponHooks::logMessage) WeaponHooks::logMessage(Tr("weapons.adNotReady"), 2);
+    if (UserLogger* log = UserLogger::Instance) log->LogMessage(Tr("weapons.adNotReady"), 2);
     return;
   }
   if (AnimatedContainer* full = _freeGunUseFullOffer.Get()) full->Hide();

@@ -1,4 +1,4 @@
-#include "game/weapons/WeaponsSetup.h"
+#include "game/weapons/WeaponsScenario.h"
 
 #include "game/weapons/Breaker.h"
 #include "game/weapons/Charge.h"
@@ -45,6 +45,27 @@ Counters Raw() {
   return c;
 }
 }  // namespace
+
+bool Available() { return Weaponry::instance != nullptr; }
+
+nlohmann::json CountersReport() {
+  const Counters c = GetCounters();
+  nlohmann::json j;
+  j["shots"] = c.shotsFired;
+  j["shots_refused"] = c.shotsRefused;
+  j["explosions"] = c.explosionRequests;
+  j["merges"] = c.merges;
+  j["breakers_spawned"] = c.breakersSpawned;
+  j["breakers_fired"] = c.breakersFired;
+  j["detonations"] = c.detonations;
+  j["peak_sounds"] = c.peakSounds;
+  j["peak_explosion_sounds"] = c.peakExplosionSounds;
+  j["peak_loud_sounds"] = c.peakLoudSounds;
+  j["visuals_approved"] = c.visualsApproved;
+  j["visuals_dropped"] = c.visualsDropped;
+  j["shake"] = c.shake;
+  return j;
+}
 
 int FindWeapon(const std::string& nameOrType) { return Weaponry::instance ? Weaponry::instance->FindGun(nameOrType) : -1; }
 

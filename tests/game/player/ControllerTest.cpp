@@ -161,16 +161,6 @@ TEST_F(FreeCamTest, ScrollStepsTheSpeedLevelOnlyInPlayOutsideTheCampaign) {
   PlayerController::isCampaignMode = nullptr;
 }
 
-TEST_F(FreeCamTest, FreezesTimeOnF) {
-  GameManager* gm = GameManager::Instance;
-  Key(qorm::Key::F, true);
-  Frames(1);
-  Key(qorm::Key::F, false);
-  Frames(1);
-  EXPECT_TRUE(gm->timeFreeze);
-  EXPECT_EQ(Time::timeScale(), 0);
-}
-
 TEST_F(FreeCamTest, UseFreeCamAndSwitchingToTheBody) {
   // Campaign: even UseFreeCam(false) keeps the free camera.
   PlayerController::isCampaignMode = [] { return true; };

@@ -26,6 +26,7 @@ void PlayerTest::Build(const std::string& platform, bool freeCamera) {
   o.hud = false;
   o.effects = false;
   o.startMap.clear();
+  o.platform = platform;
   std::string error;
   ASSERT_TRUE(world->Build(*scene, o, error)) << error;
   PlayerSetupOptions po;

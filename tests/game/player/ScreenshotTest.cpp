@@ -45,6 +45,7 @@ TEST_P(PhoneScreenshot, ShowsTheTouchControls) {
     GameWorldOptions o;
     o.weapons = false;
     o.player = false;  // set up below
+    o.platform = "android";
     ASSERT_TRUE(world.Build(scene, o, error)) << error;
     PlayerSetupOptions po;
     po.platform = "android";
