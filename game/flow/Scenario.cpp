@@ -1,5 +1,7 @@
 #include "game/flow/Scenario.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -8,6 +10,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
+#include "engine/time/Time.h"
 #include "engine/ui/UI.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameWorld.h"
@@ -237,7 +240,6 @@ bool ScenarioRunner::ClickPoint(const std::string& name, glm::vec2& at, std::str
     return false;
   }
   ui->Layout();  // the tree as it stands now, not as the frame began
-  std::string names;
   const UIVisibleObject* found = nullptr;
   UIWidgetInfo info;
   bool disabled = false;
@@ -254,10 +256,23 @@ bool ScenarioRunner::ClickPoint(const std::string& name, glm::vec2& at, std::str
     }
   }
   if (!found) {
-    for (const UIVisibleObject& v : visible)
-      if (v.onScreen && !UI::Describe(v.object).kind.empty()) names += (names.empty() ? "" : ", ") + v.object->name;
+    // Clickable ones first: they are what a script can press.
+    std::vector<std::string> clickable, others;
+    for (const UIVisibleObject& v : visible) {
+      if (!v.onScreen) continue;
+      const UIWidgetInfo w = UI::Describe(v.object);
+      if (w.kind.empty()) continue;
+      auto& list = w.interactable ? clickable : others;
+      if (std::find(list.begin(), list.end(), v.object->name) == list.end()) list.push_back(v.object->name);
+    }
+    auto join = [](const std::vector<std::string>& l) {
+      std::string out;
+      for (const std::string& n : l) out += (out.empty() ? "" : ", ") + n;
+      return out.empty() ? std::string("none") : out;
+    };
     why = disabled ? "widget '" + name + "' is disabled"
-                   : "no visible, clickable widget named '" + name + "'; visible widgets: " + names;
+                   : "no visible, clickable widget named '" + name + "'; visible widgets: clickable " + join(clickable) +
+                         "; others " + join(others);
     return false;
   }
   if (Input::pointerLocked()) {
@@ -275,6 +290,14 @@ bool ScenarioRunner::ClickPoint(const std::string& name, glm::vec2& at, std::str
     return false;
   }
   return true;
+}
+
+bool ScenarioRunner::UiAnimating() const {
+  for (AnimatedContainer* c : AnimatedContainer::All()) {
+    GameObject* o = c->gameObject();
+    if (o && !o->isPrefab() && o->activeInHierarchy() && (c->isShowing() || c->isHiding())) return true;
+  }
+  return false;
 }
 
 Routine ScenarioRunner::Run() {
@@ -313,7 +336,14 @@ Routine ScenarioRunner::Run() {
       Fire(v, why);
     } else if (key == "click") {
       glm::vec2 at(0);
-      if (ClickPoint(v.get<std::string>(), at, why)) {
+      // A player waits for a menu to finish sliding in before pressing in it; so does the step,
+      // for a few real seconds at most.
+      const double until = Time::unscaledTimeAsDouble() + 3.0;
+      while (!ClickPoint(v.get<std::string>(), at, why) && UiAnimating() && Time::unscaledTimeAsDouble() < until) {
+        why.clear();
+        co_await NextFrame();
+      }
+      if (why.empty()) {
         InputSystem::PostMouseMove(at, at - Input::mousePosition());
         InputSystem::PostMouseButton(kMouseLeft, true);
         co_await NextFrame();

@@ -12,9 +12,10 @@
 // Input steps take the road a player's devices take (SDL events, then the action maps, direct
 // key queries and the UI's pointer), never the handlers themselves:
 //  - click: moves the mouse to the centre of the visible, enabled widget with that object name
-//    (the topmost when several share it), presses, and releases a frame later. A widget that is
-//    not on screen, disabled, covered by another or behind a locked pointer stops the run with a
-//    message naming the step and listing the visible widgets.
+//    (the topmost when several share it), presses, and releases a frame later. While a container
+//    is still sliding in or out it waits (3 real seconds at most), as a player would. A widget
+//    that is not on screen, disabled, covered by another or behind a locked pointer then stops
+//    the run with a message naming the step and listing the visible widgets.
 //  - key: presses a key by its SDL name ("Space", "Escape", "F", "1", "Left Shift") and releases
 //    it a frame later.
 //  - pointer: clicks "left" (the default) or "right" at a window point, pixels from the top-left,
@@ -72,6 +73,8 @@ class ScenarioRunner : public Component {
   bool Fire(const nlohmann::json& f, std::string& why);
   // The window pixel a click on the named widget lands on; false with why when it cannot.
   bool ClickPoint(const std::string& name, glm::vec2& at, std::string& why);
+  // A container of the UI is sliding in or out.
+  bool UiAnimating() const;
 };
 
 }  // namespace qorm

@@ -1,6 +1,7 @@
 // The scenario runner's input steps drive the whole game through its real devices and UI.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <utility>
@@ -34,6 +35,16 @@ TEST(UiSteps, ClickPressesARealHudButton) {
     EXPECT_TRUE((*s)["prefs"].contains("GameV_0.2"));
     EXPECT_EQ((*s)["screen_size"], json::array({2400, 1080}));
   }
+}
+
+TEST(UiSteps, AButtonInAPanelJustOpenedTakesTheClick) {
+  // The time-speed panel is still sliding in when the next click aims at its + button.
+  ScenarioRun r = RunScenario("click-speed", "click_time_speed_panel.json", "--platform android --size 2400x1080");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const json& s = r.report["snapshots"];
+  EXPECT_EQ(s["after"]["speed_level"].get<int>(), s["before"]["speed_level"].get<int>() + 1);
+  EXPECT_NE(std::find(s["after"]["screen"].begin(), s["after"]["screen"].end(), "Time Speed Panel"),
+            s["after"]["screen"].end());
 }
 
 TEST(UiSteps, KeyStepGoesThroughTheKeyboard) {
