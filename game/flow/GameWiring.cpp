@@ -24,8 +24,6 @@ void WireGame(const GameWorldOptions& options) {
     };
 
   // Not built yet, so left empty (each caller carries on without):
-  //   campaign:   PlayerController::isCampaignMode, GameManager::playingCampaignHook,
-  //               WeaponHooks::campaignMaxFirePower
   //   editor:     PlayerController::isBuilding
   //   tutorial:   MobileControls::isTutorial, WeaponHooks::tutorialRunning
   //   statistics: WeaponHooks::statRecordGunUse, WeaponHooks::statRecordBarrelGoOff
@@ -38,9 +36,6 @@ std::vector<WiringLink> WiringLinks() {
   auto set = [](const auto& slot) { return [&slot] { return static_cast<bool>(slot); }; };
   return {
       {"PlayerController::isTouchDevice", "platform choice", true, set(PlayerController::isTouchDevice)},
-      {"PlayerController::isCampaignMode", "campaign", false, set(PlayerController::isCampaignMode)},
-      {"GameManager::playingCampaignHook", "campaign", false, set(GameManager::playingCampaignHook)},
-      {"WeaponHooks::campaignMaxFirePower", "campaign", false, set(WeaponHooks::campaignMaxFirePower)},
       {"PlayerController::isBuilding", "editor", false, set(PlayerController::isBuilding)},
       {"MobileControls::canRestart", "map catalogue", true, set(MobileControls::canRestart)},
       {"MobileControls::isTutorial", "tutorial", false, set(MobileControls::isTutorial)},

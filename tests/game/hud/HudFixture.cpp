@@ -42,10 +42,6 @@ void HudTest::TearDown() {
   Input::SetSimulateTouchWithMouse(false);
   Input::ResetState();
   Time::SetTimeScale(1);
-  DebriManager::campaignPlaying = nullptr;
-  DebriManager::campaignCheckProgress = nullptr;
-  DebriManager::campaignMaxProgress = nullptr;
-  DebriManager::campaignLevelDone = nullptr;
 }
 
 void HudTest::Frames(int n) {
