@@ -7,6 +7,7 @@
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerSetup.h"
 #include "game/player/PreviewStarter.h"
+#include "game/structure/DebriManager.h"
 #include "game/weapons/WeaponHooks.h"
 
 namespace qorm {
@@ -15,7 +16,6 @@ void WireGame(const GameWorldOptions& options) {
   // The platform family decides which controls are shown.
   const bool touch = IsTouchPlatform(options.platform);
   PlayerController::isTouchDevice = [touch] { return touch; };
-  MobileControls::canRestart = [] { return MapManager::instance && MapManager::instance->CanRestart(); };
   // The pause menu is one of the menus: a world without them keeps the pointer fallbacks.
   PlayerKeyBindings::back = nullptr;
   if (options.menus)
@@ -37,7 +37,6 @@ std::vector<WiringLink> WiringLinks() {
   return {
       {"PlayerController::isTouchDevice", "platform choice", true, set(PlayerController::isTouchDevice)},
       {"PlayerController::isBuilding", "editor", false, set(PlayerController::isBuilding)},
-      {"MobileControls::canRestart", "map catalogue", true, set(MobileControls::canRestart)},
       {"MobileControls::isTutorial", "tutorial", false, set(MobileControls::isTutorial)},
       {"WeaponHooks::tutorialRunning", "tutorial", false, set(WeaponHooks::tutorialRunning)},
       {"PlayerKeyBindings::back", "pause menu", false, set(PlayerKeyBindings::back)},

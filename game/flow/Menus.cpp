@@ -563,7 +563,7 @@ AnimatedContainer* ShowOnlyInPlay(GameObject* canvas) {
   c->startHidden = true;
   c->InstantHide();
   c->showOnSignals = {{"Map", "Start"}};
-  c->hideOnSignals = {{"Play", "Menu"}};
+  c->hideOnSignals = {{"Play", "Menu"}, {"Level", "End"}};
   return c;
 }
 
@@ -607,7 +607,7 @@ void BuildCampaignScreens(GameObject* root, GameWorld& world) {
   inPlayScreen->startHidden = true;
   inPlayScreen->InstantHide();
   inPlayScreen->showOnSignals = {{"Map", "Start"}};
-  inPlayScreen->hideOnSignals = {{"Play", "Menu"}};
+  inPlayScreen->hideOnSignals = {{"Play", "Menu"}, {"Level", "End"}};
   Image* starPanel = Panel(inPlay, "Star Panel", {0.5f, 1}, {520, 120}, {0, 0});
   cm->starsProgress = StarRow(starPanel->gameObject(), "starsProgress", {0.5f, 1}, {0, -34}, 52);
   for (int i = 0; i < 3; ++i)
@@ -636,17 +636,17 @@ void BuildCampaignScreens(GameObject* root, GameWorld& world) {
   GameObject* c = card->gameObject();
   cm->endLevelCanvasSolo = c;
   GameObject* titleRow = Node(c, "Title", {0.5f, 1}, {900, 90}, {0, -30});
-  CampaignText(Text(titleRow, "Caption", {0.5f, 0.5f}, {420, 90}, {-70, 0}, 60, {1, 1, 1, 1}, HAlign::Right, true), "level");
-  cm->levelT = Text(titleRow, "levelT", {0.5f, 0.5f}, {200, 90}, {90, 0}, 64, kGold, HAlign::Left, true);
+  CampaignText(Text(titleRow, "Caption", {0.5f, 0.5f}, {420, 90}, {-220, 0}, 60, {1, 1, 1, 1}, HAlign::Right, true), "level");
+  cm->levelT = Text(titleRow, "levelT", {0.5f, 0.5f}, {200, 90}, {110, 0}, 64, kGold, HAlign::Left, true);
 
   GameObject* stars = Node(c, "Stars", {0.5f, 1}, {900, 190}, {0, -150});
   cm->levelEndStars = StarRow(stars, "levelEndStars", {0.5f, 0.5f}, {0, 24}, 120);
   GameObject* recordRow = Node(stars, "Record", {0.5f, 0}, {600, 44}, {0, -6});
-  CampaignText(Text(recordRow, "Caption", {0.5f, 0.5f}, {300, 44}, {-110, 0}, 28, kCaption, HAlign::Right), "record");
-  cm->levelEndRecordStars = StarRow(recordRow, "levelEndRecordStars", {0.5f, 0.5f}, {90, 0}, 40);
+  CampaignText(Text(recordRow, "Caption", {0.5f, 0.5f}, {300, 44}, {-160, 0}, 28, kCaption, HAlign::Right), "record");
+  cm->levelEndRecordStars = StarRow(recordRow, "levelEndRecordStars", {0.5f, 0.5f}, {80, 0}, 40);
   cm->starsCompletionReqPanel = stars;
 
-  GameObject* result = Node(c, "Result", {0.5f, 0.5f}, {900, 130}, {0, -40});
+  GameObject* result = Node(c, "Result", {0.5f, 0.5f}, {900, 130}, {0, -62});
   Image* share = Panel(result, "Destroyed", {0, 0.5f}, {420, 130}, {20, 0}, kPanel, 26);
   CampaignText(Text(share->gameObject(), "Caption", {0.5f, 1}, {380, 44}, {0, -8}, 28, kCaption), "destroyed");
   cm->runningProgressT = Text(share->gameObject(), "runningProgressT", {0.5f, 0}, {380, 74}, {0, 8}, 60, kGold, HAlign::Center, true);
@@ -655,16 +655,16 @@ void BuildCampaignScreens(GameObject* root, GameWorld& world) {
   if (money) {
     money->moneyEarnedEndLevelT = Text(earned->gameObject(), "moneyEarnedEndLevelT", {0.5f, 0}, {380, 74}, {0, 8}, 60,
                                        {0.55f, 0.95f, 0.55f, 1}, HAlign::Center, true);
-    GameObject* balance = Node(c, "Balance", {0.5f, 0.5f}, {600, 44}, {0, -140});
-    CampaignText(Text(balance, "Caption", {0.5f, 0.5f}, {300, 44}, {-90, 0}, 28, kCaption, HAlign::Right), "balance");
-    money->moneyBalanceT = Text(balance, "moneyBalanceT", {0.5f, 0.5f}, {240, 44}, {110, 0}, 32, {1, 1, 1, 1}, HAlign::Left, true);
+    GameObject* balance = Node(c, "Balance", {0.5f, 0.5f}, {600, 44}, {0, -160});
+    CampaignText(Text(balance, "Caption", {0.5f, 0.5f}, {300, 44}, {-160, 0}, 28, kCaption, HAlign::Right), "balance");
+    money->moneyBalanceT = Text(balance, "moneyBalanceT", {0.5f, 0.5f}, {240, 44}, {130, 0}, 32, {1, 1, 1, 1}, HAlign::Left, true);
     money->moneyCanvas = Holder(c, "Money", {0.5f, 0.5f}, {10, 10}, {0, 0});
   }
 
   Ref<CampaignManager> campaign(cm);
   Ref<GameManager> game(gm);
   GameObject* buttons = Node(c, "Buttons", {0.5f, 0}, {920, 130}, {0, 40});
-  ButtonParts maps = MakeButton(buttons, "BackToMapsMenu()", nullptr, {0, 0.5f}, {280, 120}, {150, 0}, kQuiet, 36);
+  ButtonParts maps = MakeButton(buttons, "BackToMapsMenu()", nullptr, {0, 0.5f}, {280, 120}, {20, 0}, kQuiet, 36);
   CampaignText(maps.label, "maps");
   maps.button->onClick.AddListener([game, end] {
     end->Hide();
@@ -676,7 +676,7 @@ void BuildCampaignScreens(GameObject* root, GameWorld& world) {
     end->Hide();
     if (CampaignManager* x = campaign.Get()) x->RetryLevel();
   });
-  ButtonParts next = MakeButton(buttons, "NextLevel()", nullptr, {1, 0.5f}, {280, 120}, {-150, 0}, kPrimary, 36, kDark);
+  ButtonParts next = MakeButton(buttons, "NextLevel()", nullptr, {1, 0.5f}, {280, 120}, {-20, 0}, kPrimary, 36, kDark);
   CampaignText(next.label, "next");
   next.button->onClick.AddListener([campaign, end] {
     end->Hide();

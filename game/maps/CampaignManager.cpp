@@ -258,13 +258,10 @@ void CampaignManager::MechanicLevelDone() {
     const MapCompaign* c = CurrentCampaign();
     const int earned = c ? c->starsEarned : 0;
     if (Image* rec = levelEndRecordStars.Get()) {
-      rec->fillAmount = static_cast<float>(std::clamp(earned, 0, 4)) * 0.25f;
+      rec->fillAmount = static_cast<float>(std::clamp(earned, 0, 3)) * 0.2f;
       rec->color = earned == 4 ? redish : yellowish;
     }
-    if (endStars) {
-      endStars->fillAmount = static_cast<float>(std::clamp(MapStarsThisRun(), 0, 4)) * 0.25f;
-      endStars->color = MapStarsThisRun() == 4 ? redish : yellowish;
-    }
+    DrawStarBar(endStars, MapStarsThisRun());
     const int tries = Prefs::GetInt(TriesKey(), 0) + 1;
     Prefs::SetInt(TriesKey(), tries);
     Prefs::SetFloat(TryKey(tries), p);
@@ -277,6 +274,7 @@ void CampaignManager::MechanicLevelDone() {
     }
   }
   SetObjectActive(starsCompletionReqPanel, playingCampaign);
+  UISignals::Send("Level", "End");  // the play-only panels step aside
   ShowContainer(endLevelView, true);
   SetObjectActive(endLevelCanvasMP, false);
   SetObjectActive(endLevelCanvasSolo, true);

@@ -12,18 +12,11 @@
 #include "game/structure/ExplosionRigid.h"
 #include "game/weapons/Barrel.h"
 #include "game/weapons/Gun.h"
+#include "game/structure/BodyOwner.h"
 
 namespace qorm {
 
 int Explosion::pushesThisStep = 0;
-
-namespace {
-// The body a collider belongs to, where game components live.
-GameObject* BodyObject(Collider& c) {
-  Rigidbody* rb = c.attachedRigidbody();
-  return rb ? rb->gameObject() : c.gameObject();
-}
-}  // namespace
 
 void Awaker::Awake() {
   if (!collider) {
@@ -43,7 +36,7 @@ void Awaker::SetRadius(float r) {
 }
 
 void Awaker::OnTriggerEnter(Collider& other) {
-  if (auto* er = BodyObject(other)->GetComponent<ExplosionRigid>()) er->TryAwake();
+  if (auto* er = BodyOwner(other)->GetComponent<ExplosionRigid>()) er->TryAwake();
 }
 
 void Explosion::Awake() {
@@ -69,9 +62,9 @@ void Explosion::InitializeExplosion(float rad, float f, float _duration) {
 
 void Explosion::InitializeExplosion(const Gun& gun) {
   maxForce = static_cast<float>(gun.force);
-  maxRadius = static_cast<float>(gun.radius) / 10 + 0.1f;
-  duration = static_cast<float>(gun.duration) / 100;
-  maxRadTime = 0.15f * (static_cast<float>(gun.duration) / 100) + 0.09f;
+  maxRadius = gun.radiusUnits() + 0.1f;
+  duration = gun.durationSeconds();
+  maxRadTime = 0.15f * gun.durationSeconds() + 0.09f;
   // The reserve is figured from the stored duration, not seconds.
   potentialForce = static_cast<float>(gun.force) * 15 * static_cast<float>(gun.duration) / 10;
   FinalInit();
@@ -131,7 +124,7 @@ void Explosion::PushObjects() {
 }
 
 void Explosion::OnTriggerEnter(Collider& other) {
-  GameObject* body = BodyObject(other);
+  GameObject* body = BodyOwner(other);
   if (auto* er = body->GetComponent<ExplosionRigid>()) {
     if (er->Proceed()) {
       Rigidbody* rb = other.attachedRigidbody();

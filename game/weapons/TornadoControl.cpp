@@ -14,6 +14,7 @@
 #include "game/structure/ExplosionRigid.h"
 #include "game/weapons/ExtensionMethods.h"
 #include "game/weapons/Gun.h"
+#include "game/structure/BodyOwner.h"
 
 namespace qorm {
 
@@ -24,12 +25,6 @@ bool TornadoBreaksBlock(float h) {
   return roll <= (h < 11 ? 26.0f : 13.0f);
 }
 
-namespace {
-GameObject* BodyOf(Collider& c) {
-  Rigidbody* rb = c.attachedRigidbody();
-  return rb ? rb->gameObject() : c.gameObject();
-}
-}  // namespace
 
 void TornadoControl::Awake() {
   if (!tornadoTr) tornadoTr = gameObject();
@@ -39,14 +34,14 @@ void TornadoControl::Awake() {
 void TornadoControl::InitializeTornado(Gun* gun) {
   if (!gun) return;
   collider = GetComponent<CapsuleCollider>();
-  if (CapsuleCollider* c = collider.Get()) c->SetRadius(static_cast<float>(gun->radius) / 10);
+  if (CapsuleCollider* c = collider.Get()) c->SetRadius(gun->radiusUnits());
   windPower = static_cast<float>(gun->force) / 10;
-  if (ParticleSystem* p = ps.Get()) p->startLifetimeMultiplier = p->simulationSpeed * static_cast<float>(gun->duration) / 100;
+  if (ParticleSystem* p = ps.Get()) p->startLifetimeMultiplier = p->simulationSpeed * gun->durationSeconds();
   StartRoutine(FinishUp(gun));
 }
 
 Routine TornadoControl::FinishUp(Gun* gun) {
-  co_await WaitSeconds(static_cast<float>(gun->duration) / 100 + 1);
+  co_await WaitSeconds(gun->durationSeconds() + 1);
   if (CapsuleCollider* c = collider.Get()) gameObject()->scene()->Destroy(c);
   _rbs.clear();
   if (ParticleSystem* p = ps.Get()) p->Stop();
@@ -55,7 +50,7 @@ Routine TornadoControl::FinishUp(Gun* gun) {
 }
 
 void TornadoControl::OnTriggerEnter(Collider& other) {
-  GameObject* body = BodyOf(other);
+  GameObject* body = BodyOwner(other);
   if (auto* d = body->GetComponent<Destructable>()) {
     if (TornadoBreaksBlock(body->transform().position().y)) {
       ++blocksBroken;
@@ -174,7 +169,7 @@ Routine Tornado::CoolDown() {
 }
 
 void Tornado::OnTriggerEnter(Collider& other) {
-  GameObject* body = BodyOf(other);
+  GameObject* body = BodyOwner(other);
   if (auto* d = body->GetComponent<Destructable>()) {
     if (TornadoBreaksBlock(body->transform().position().y)) {
       d->BreakApart();

@@ -1,6 +1,8 @@
 // The road of one campaign level from the main menu, through the real pointer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/scenarios/ScenarioRun.h"
 
 namespace qorm::testing {
@@ -9,6 +11,8 @@ namespace {
 using nlohmann::json;
 
 TEST(CampaignScenario, ACampaignLevelPaysStoresItsTryAndEnds) {
+  // A first game: no stored money, stars or tries.
+  std::filesystem::remove_all(std::string(QORM_TEST_OUT) + "/scenario-campaign-road-profile");
   // Phones keep a free pointer, so every button takes a plain click.
   ScenarioRun r = RunScenario("campaign-road", "campaign_road.json", "--platform android --size 2400x1080");
   ASSERT_EQ(r.status, 0) << r.output;
@@ -44,6 +48,15 @@ TEST(CampaignScenario, ACampaignLevelPaysStoresItsTryAndEnds) {
   EXPECT_TRUE(retry["campaign"]["playing"]);
   EXPECT_LT(retry["progress"].get<double>(), 0.01);
   EXPECT_EQ(retry["money"], end["money"]);
+
+  // A new start of the game on the same profile: the stars already paid are not paid again.
+  ScenarioRun again = RunScenario("campaign-road", "campaign_road.json", "--platform android --size 2400x1080");
+  ASSERT_EQ(again.status, 0) << again.output;
+  const json& end2 = again.report["snapshots"]["end"];
+  EXPECT_EQ(end2["prefs"]["Pack0Level0Tries"], 2);
+  EXPECT_EQ(end2["prefs"]["TotalStars"], stars);
+  EXPECT_EQ(end2["stars"], stars);
+  EXPECT_GT(end2["money"].get<int>(), end["money"].get<int>()) << "a finished level pays every time";
 }
 
 }  // namespace
