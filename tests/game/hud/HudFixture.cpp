@@ -4,6 +4,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Physics.h"
 #include "engine/time/Time.h"
+#include "game/flow/GameManager.h"
 #include "game/localisation/LanguageManager.h"
 #include "game/player/PlayerController.h"
 #include "game/structure/DebriManager.h"
