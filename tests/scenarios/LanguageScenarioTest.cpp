@@ -32,6 +32,26 @@ TEST(LanguageScenario, TheGameStartsInChineseAndTheLanguageOptionSwitchesEveryTe
   }
 }
 
+TEST(LanguageScenario, TheLanguageButtonsOfTheMainMenuSwitchEveryTextAtOnce) {
+  for (const char* args : {"", "--platform android --size 2400x1080"}) {
+    ScenarioRun r = RunScenario("language-click", "language_click.json", args);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const json& s = r.report["snapshots"];
+    struct Case {
+      const char* snapshot;
+      const char* code;
+      const char* play;
+    } cases[] = {{"start", "CN", "开始游戏"}, {"ru", "RU", "ИГРАТЬ"}, {"eng", "ENG", "PLAY"}, {"cn", "CN", "开始游戏"}};
+    for (const Case& c : cases) {
+      EXPECT_EQ(s[c.snapshot]["language"], c.code) << c.snapshot << " " << args;
+      EXPECT_EQ(s[c.snapshot]["prefs"].value("Language", ""), c.code) << c.snapshot;
+      const json* play = FindWidget(s[c.snapshot], "Play");
+      ASSERT_NE(play, nullptr) << c.snapshot;
+      EXPECT_EQ((*play)["text"], c.play) << c.snapshot << " " << args;
+    }
+  }
+}
+
 TEST(LanguageScenario, TheSdkIsPickedAtStartAndInitialisedOnALaterFrame) {
   ScenarioRun dev = RunScenario("sdk-dev", "language_snapshot.json", "--sdk dev");
   ASSERT_EQ(dev.status, 0) << dev.output;
