@@ -21,8 +21,15 @@ InputActionAssetDesc Build() {
                        "<Gamepad>/leftStick/right", CompositeMode::Analog));
   m.Add("Elevate", T::Button, V::Axis).Bind(B::Axis1D("Elevate", "<Keyboard>/e", "<Keyboard>/q", kb));
   m.Add("SpeedUp", T::PassThrough, V::Axis).Bind(B::Axis1D("1D Axis", "<Keyboard>/shift", "<Keyboard>/ctrl", kb));
-  m.Add("RotationX", T::Value, V::Axis).Bind(B::Path("<Mouse>/delta/x", kb));
-  m.Add("RotationY", T::Value, V::Axis).Bind(B::Path("<Mouse>/delta/y", kb));
+  // The right stick looks around too (a pad could not turn otherwise); its full tilt turns about
+  // as fast as a brisk mouse.
+  constexpr float kStickLook = 7;
+  m.Add("RotationX", T::Value, V::Axis)
+      .Bind(B::Path("<Mouse>/delta/x", kb))
+      .Bind(B::Path("<Gamepad>/rightStick/x").With(InputProcessor::AxisDeadzone()).With(InputProcessor::Scale(kStickLook)));
+  m.Add("RotationY", T::Value, V::Axis)
+      .Bind(B::Path("<Mouse>/delta/y", kb))
+      .Bind(B::Path("<Gamepad>/rightStick/y").With(InputProcessor::AxisDeadzone()).With(InputProcessor::Scale(kStickLook)));
   m.Add("Shoot", T::PassThrough, V::Button)
       .Bind(B::Path("<Mouse>/leftButton", kb).With(InputInteraction::Press()))
       .Bind(B::Path("<Gamepad>/buttonWest"));

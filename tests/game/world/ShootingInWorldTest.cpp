@@ -106,6 +106,20 @@ TEST_F(WorldTest, EveryFireBindingShoots) {
   }
 }
 
+TEST_F(WorldTest, TheGamepadsRightStickTurnsTheView) {
+  Build();
+  PlayerController* pc = PlayerController::instance;
+  const float yaw = pc->m_TargetCameraState.yaw, pitch = pc->m_TargetCameraState.pitch;
+  Input::InjectGamepadAxis(GamepadAxis::RightX, 1);
+  Seconds(0.5f);
+  Input::InjectGamepadAxis(GamepadAxis::RightX, 0);
+  EXPECT_GT(pc->m_TargetCameraState.yaw - yaw, 30) << "right: about 120 degrees a second at full tilt";
+  Input::InjectGamepadAxis(GamepadAxis::RightY, 1);
+  Frames(10);
+  Input::InjectGamepadAxis(GamepadAxis::RightY, 0);
+  EXPECT_LT(pc->m_TargetCameraState.pitch, pitch) << "up looks up";
+}
+
 TEST_F(WorldTest, ASpentFreeUseStaysSpentAfterARestart) {
   Build();
   const int id = WeaponsScenario::FindWeapon("Mortar shell");
