@@ -1,27 +1,35 @@
 #pragma once
-// The game's one seedable random generator, so runs are reproducible from --seed.
+// The game's one seedable random stream, so runs are reproducible from --seed, and the same on
+// every standard library (no std distributions).
 // Integer ranges exclude the upper bound; float ranges include both ends.
 // Threading: one process-wide state shared by every scene; main thread only.
+#include <cmath>
 #include <cstdint>
-#include <random>
 
 #include <glm/glm.hpp>
+
+#include "engine/core/Pcg32.h"
 
 namespace qorm {
 
 class Random {
  public:
-  static void InitState(uint64_t seed) { engine().seed(seed); }
+  static void InitState(uint64_t seed) { engine().Seed(seed); }
   static int Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
-    return std::uniform_int_distribution<int>(minInclusive, maxExclusive - 1)(engine());
+    const uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
+    // Rejection keeps every value equally likely.
+    const uint32_t limit = static_cast<uint32_t>(-span) % span;
+    uint32_t r = engine().Next();
+    while (r < limit) r = engine().Next();
+    return static_cast<int>(static_cast<int64_t>(minInclusive) + r % span);
   }
   static float Range(float minInclusive, float maxInclusive) {
     if (maxInclusive <= minInclusive) return minInclusive;
     return minInclusive + (maxInclusive - minInclusive) * value();
   }
   static float value() {  // [0, 1]
-    return static_cast<float>(engine()() >> 40) / static_cast<float>((1u << 24) - 1);
+    return static_cast<float>(engine().Next() >> 8) / static_cast<float>((1u << 24) - 1);
   }
   static glm::vec3 onUnitSphere() {
     for (;;) {
@@ -36,8 +44,8 @@ class Random {
       if (glm::dot(v, v) <= 1.f) return v;
     }
   }
-  static std::mt19937_64& engine() {
-    static std::mt19937_64 e(1);
+  static Pcg32& engine() {
+    static Pcg32 e(1);
     return e;
   }
 };

@@ -56,6 +56,12 @@ void Gun::GrantFreeUses(int amount) {
   Prefs::SetInt("Gun" + goodsName + "FreeUses", freeUses);
 }
 
+void Gun::SpendFreeUse() {
+  if (freeUses <= 0) return;
+  --freeUses;
+  Prefs::SetInt("Gun" + goodsName + "FreeUses", freeUses);
+}
+
 std::string Gun::getRadiusString() const {
   std::string s = std::to_string(radius / 10);
   if (radius % 10 != 0) s += "." + std::to_string(std::abs(radius % 10));

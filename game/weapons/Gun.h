@@ -50,6 +50,9 @@ class Gun : public Goods {
   void LoadGun();
   void UnlockGun();
   void GrantFreeUses(int amount);
+  // One free use spent by a shot, in memory and in the stored count (else it comes back at the
+  // next start).
+  void SpendFreeUse();
   void ResetCampaign() { amountCampaign = 0; }
   int getRadius() const { return radius; }
   int getForce() const { return force; }

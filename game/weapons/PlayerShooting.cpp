@@ -156,7 +156,7 @@ bool PlayerShooting::Shoot() {
   Gun* g = guns[static_cast<size_t>(curGunID)];
   if (!g->isUnlocked()) {
     // A refused shot still spends the free use.
-    if (g->freeUses > 0) --g->freeUses;
+    g->SpendFreeUse();
     if (WeaponHooks::refreshGunVisual) WeaponHooks::refreshGunVisual(g);
     if (WeaponHooks::freeSlotsRefresh) WeaponHooks::freeSlotsRefresh();
     RefreshWeaponLabel();

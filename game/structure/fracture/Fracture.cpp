@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/core/Log.h"
+#include "engine/core/Pcg32.h"
 #include "game/structure/fracture/ConvexCell.h"
 
 namespace qorm::fracture {
@@ -17,38 +18,9 @@ namespace {
 
 constexpr double kClipEps = 1e-9;
 
-uint64_t SplitMix(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
-
-// PCG32: our own generator so the output depends on the seed alone, not on a library's
-// distributions or on the game's shared random stream.
-class Rng {
- public:
-  explicit Rng(uint32_t seed) : state_(SplitMix(seed)), inc_(SplitMix(seed ^ 0xA5A5A5A5ull) | 1u) { Next(); }
-  uint32_t Next() {
-    uint64_t old = state_;
-    state_ = old * 6364136223846793005ull + inc_;
-    uint32_t xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
-    uint32_t rot = static_cast<uint32_t>(old >> 59u);
-    return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
-  }
-  double Uniform() { return (Next() >> 8) * (1.0 / 16777216.0); }  // [0, 1)
-  double Range(double a, double b) { return a + (b - a) * Uniform(); }
-  int Below(int n) { return n <= 1 ? 0 : static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-  glm::dvec3 InBall() {
-    for (;;) {
-      glm::dvec3 v(Range(-1, 1), Range(-1, 1), Range(-1, 1));
-      if (glm::dot(v, v) <= 1.0) return v;
-    }
-  }
-
- private:
-  uint64_t state_, inc_;
-};
+// Our own generator, so the output depends on the seed alone, not on a library's distributions
+// or on the game's shared random stream.
+using Rng = Pcg32;
 
 double MetricDist2(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& w) {
   glm::dvec3 d = a - b;

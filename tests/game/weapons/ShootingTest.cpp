@@ -42,7 +42,7 @@ TEST_F(Shooting, AMissileFromInsideAStructureIsRefusedAndALockedWeaponStillSpend
   Aim({0, 0.5f, 2.2f}, {0, 0.5f, 10});  // 0.3 from the block's face
   EXPECT_FALSE(FireWith("Mortar shell"));
   EXPECT_EQ(mortar->freeUses, 2);
-  EXPECT_EQ(Prefs::GetInt("GunMortar shellFreeUses", 0), 0) << "the stored count is not touched here";
+  EXPECT_EQ(Prefs::GetInt("GunMortar shellFreeUses", 0), 2) << "the spent use is stored";
   Aim({0, 0.5f, 1.0f}, {0, 0.5f, 10});
   EXPECT_TRUE(FireWith("Mortar shell"));
   EXPECT_EQ(mortar->freeUses, 1);

@@ -6,6 +6,8 @@
 #include "game/maps/MapManager.h"
 #include "game/player/PlayerController.h"
 #include "game/weapons/Breaker.h"
+#include "game/weapons/Gun.h"
+#include "game/weapons/Weaponry.h"
 #include "game/weapons/Missile.h"
 #include "game/weapons/PlayerShooting.h"
 #include "game/weapons/WeaponsScenario.h"
@@ -102,6 +104,25 @@ TEST_F(WorldTest, EveryFireBindingShoots) {
     Frames(1);
     EXPECT_EQ(PlayerShooting::shotsFired, shots + 1);
   }
+}
+
+TEST_F(WorldTest, ASpentFreeUseStaysSpentAfterARestart) {
+  Build();
+  const int id = WeaponsScenario::FindWeapon("Mortar shell");
+  ASSERT_GE(id, 0);
+  Gun* mortar = Weaponry::instance->guns[static_cast<size_t>(id)];
+  ASSERT_FALSE(mortar->isUnlocked());
+  mortar->GrantFreeUses(3);
+  Select("Mortar shell");
+  Look(0, 10);
+  Input::InjectMouseButton(kMouseLeft, true);
+  Frames(1);
+  Input::InjectMouseButton(kMouseLeft, false);
+  Frames(1);
+  ASSERT_EQ(mortar->freeUses, 2);
+  Build();  // the next start: a new world over the same stored settings
+  mortar = Weaponry::instance->guns[static_cast<size_t>(WeaponsScenario::FindWeapon("Mortar shell"))];
+  EXPECT_EQ(mortar->freeUses, 2) << "a spent free use does not come back";
 }
 
 TEST_F(WorldTest, FFreezesTimeThroughTheShootingComponent) {
