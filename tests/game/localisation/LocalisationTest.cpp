@@ -296,13 +296,24 @@ TEST_F(TextsFileTest, KeysAreOwnedByTheirFileAndApplyFollowsTheLanguage) {
   EXPECT_EQ(LocalisedTexts::Apply(l, "Play"), nullptr) << "keys carry their file's name";
 }
 
-TEST_F(LocalisationTest, LanguageButtonsSwitchAndShowTheCurrentOne) {
-  LanguageManager* lm = MakeManager();
-  GameObject* canvas = UI::CreateObject("Canvas");
-  canvas->AddComponent<Canvas>();
-  LanguageButtons* row = LanguageButtons::Build(canvas);
+TEST_F(LocalisationTest, LanguageButtonsSwitchThroughThePointerAndShowTheCurrentOne) {
+  UISystem& ui = UISystem::Install(scene, nullptr);
+  ui.SetScreenSize(1280, 720);
+  MakeManager();
+  Canvas* canvas = UI::CreateCanvas(scene, "Menu", {1920, 1080});
+  LanguageButtons* row = LanguageButtons::Build(canvas->gameObject());
   BasicLabel* l = nullptr;
   MakeLabel<BasicLabel>("Caption", &l);
+  Frames(1);
+  auto press = [&](glm::vec2 at, bool down) {
+    PointerState p;
+    p.position = at;
+    p.down = down;
+    p.pressed = down;
+    p.released = !down;
+    ui.SetPointerOverride({p});
+    Frames(1);
+  };
   struct Case {
     const char* button;
     const char* code;
@@ -315,13 +326,15 @@ TEST_F(LocalisationTest, LanguageButtonsSwitchAndShowTheCurrentOne) {
     for (Transform* child : row->transform().children())
       if (child->gameObject()->name == c.button) b = child->gameObject();
     ASSERT_NE(b, nullptr) << c.button;
-    b->GetComponent<Button>()->Click();
-    EXPECT_EQ(LanguageManager::GetLanguage(), c.code);
+    const UIRect r = b->GetComponent<RectTransform>()->screenRect();
+    EXPECT_GE(r.height(), 40) << "a finger can hit it";
+    press(r.center(), true);
+    press(r.center(), false);
+    EXPECT_EQ(LanguageManager::GetLanguage(), c.code) << c.button;
     EXPECT_EQ(l->text(), c.text);
     EXPECT_EQ(b->GetComponent<Image>()->color, row->currentColor) << c.button;
   }
   EXPECT_EQ(row->ruBtn->color, row->normalColor);
-  (void)lm;
 }
 
 TEST_F(LocalisationTest, TheAssembledGameStartsInChineseAndItsWeaponTextsFollowEverySwitch) {
