@@ -40,6 +40,9 @@ bool GameSetup::Build() {
 #if QORM_HAS_GAME
   GameWorldOptions wo;
   wo.platform = impl_->options.platform;
+  // The game starts at the main menu; a scenario may name a map to play at once.
+  wo.menus = true;
+  wo.startMap.clear();
   if (!impl_->options.content.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_directory(impl_->options.content, ec)) {
@@ -64,8 +67,11 @@ bool GameSetup::Build() {
       }
       Log::Warning(endless, "; the run ends at the --frames or --seconds limit");
     }
-    if (!script.map.empty()) wo.startMap = script.map;
-    wo.startInPreview = false;
+    if (!script.map.empty()) {
+      wo.menus = false;
+      wo.startMap = script.map;
+      wo.startInPreview = false;
+    }
     Random::InitState(script.seed);
   }
   // The publisher SDK first: the store integration initialises it as the managers wake up.

@@ -99,6 +99,8 @@ class Input {
   static bool pointerLocked();
   static void SetCursorVisible(bool visible);
   static bool cursorVisible();
+  // Asks the application to end after this frame, as closing the window does.
+  static void RequestQuit();
 
   // Screen (drawable) size in pixels, used to turn normalised finger coordinates into pixels.
   // The app sets it on creation and on every resize. Where the window's size in points differs

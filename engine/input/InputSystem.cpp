@@ -344,6 +344,7 @@ void InputSystem::PostWindowResize(int width, int height) {
 bool InputSystem::quitRequested() { return g_quit; }
 void InputSystem::RequestQuit() { g_quit = true; }
 void InputSystem::ClearQuitRequest() { g_quit = false; }
+void Input::RequestQuit() { g_quit = true; }
 
 void InputSystem::BeginFrame() {
   InputActionsRuntime& rt = Runtime();

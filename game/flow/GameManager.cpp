@@ -12,12 +12,19 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/core/Scene.h"
 #include "engine/time/Time.h"
+#include "engine/input/Input.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/UI.h"
+#include "game/flow/GameStateEvents.h"
+#include "game/flow/PauseMenu.h"
+#include "game/maps/MapManager.h"
 #include "game/player/MobileControls.h"
 #include "game/player/PlayerController.h"
+#include "game/records/UserLogger.h"
 #include "game/structure/DebriManager.h"
 #include "game/weapons/PlayerShooting.h"
 #include "game/weapons/TimerClock.h"
+#include "game/weapons/Weaponry.h"
 
 namespace qorm {
 
@@ -188,5 +195,140 @@ void GameManager::SwitchTimer() {
 }
 
 void GameManager::ShowShop() { Log::Error("Must show shop"); }
+
+// ---- navigation, pause and terrain ----
+
+void GameManager::Start() { RefreshTerrainText(); }
+
+void GameManager::PauseMenu() {
+  AnimatedContainer* pause = _pauseContainer.Get();
+  if (!pause || pause->isVisible() || pause->isShowing()) return;
+  // Only a run can be paused: behind the menus the preview camera is up.
+  if (PlayerController* pc = PlayerController::instance; pc && pc->InMapPreview()) return;
+  pause->Show();
+  wasTimeFrozen = timeFreeze;
+  if (!timeFreeze) MechanicSetTimeFreeze(true);
+  // A natural break: the advert manager may show an interstitial here once it exists.
+}
+
+void GameManager::Continue() {
+  if (!wasTimeFrozen) SwitchFreezeTime();
+  if (AnimatedContainer* pause = _pauseContainer.Get(); pause && (pause->isVisible() || pause->isShowing()))
+    pause->Hide();
+}
+
+void GameManager::BackToGame() {
+  if (timeFreeze) MechanicSetTimeFreeze(false);
+  if (AnimatedContainer* pause = _pauseContainer.Get(); pause && (pause->isVisible() || pause->isShowing()))
+    pause->Hide();
+}
+
+void GameManager::RestartLevel() {
+  MapManager* mm = MapManager::instance;
+  if (!mm || !mm->CanRestart()) {
+    if (UserLogger* log = UserLogger::Instance) log->LogMessageWhite("Level is Locked", 2);
+    return;
+  }
+  StatsRecordData();
+  BackToGame();
+  mm->RetryLevel();
+}
+
+namespace {
+void HideIfShown(AnimatedContainer* c) {
+  if (c && (c->isVisible() || c->isShowing())) c->Hide();
+}
+}  // namespace
+
+void GameManager::BackToMainMenu() {
+  UISignals::Send("Play", "Menu");
+  StatsRecordData();
+  HideIfShown(_pauseContainer.Get());
+  HideIfShown(_playingContainer.Get());
+  if (timeFreeze) MechanicSetTimeFreeze(false);
+  if (MobileControls* mc = MobileControls::instance) mc->DisableControls();
+  if (PlayerController* pc = PlayerController::instance) pc->EnableMapPreviewCam();
+}
+
+void GameManager::BackToMapsMenu() {
+  if (qorm::PauseMenu* pm = _PauseMenu.Get()) pm->ForgetMouseLock();
+  BackToMainMenu();
+  if (MapManager* mm = MapManager::instance) mm->OpenLevelsView();
+  UISignals::Send("Menu", "Maps");
+}
+
+void GameManager::BackToEditor() {
+  // The editor is not in this build; leaving a run this way still records it once.
+  StatsRecordData();
+  HideIfShown(_pauseContainer.Get());
+  HideIfShown(_playingContainer.Get());
+  if (timeFreeze) MechanicSetTimeFreeze(false);
+}
+
+void GameManager::StatsRecordData() {
+  RunRecord run;
+  if (Weaponry* w = Weaponry::instance) {
+    run.shots = w->totalShots;
+    w->ResetTotalShots();
+  }
+  if (DebriManager* dm = DebriManager::instance) {
+    run.debris = dm->GetDebrisAmount();
+    run.destroyed = dm->GetDestroyedAmount();
+    run.burntDebris = dm->burntDebriAmount;
+    run.burntBlocks = dm->burntBlockAmount;
+    dm->ResetBurntStat();
+  }
+  // Only a run that is still open is recorded: the catalogue's own way back to the main menu
+  // passes here too, with no run behind it.
+  GameStateEvents* events = GameStateEvents::Instance;
+  if (events && !events->isInGamePlay) return;
+  if (events) events->GameplayStopEvent();
+  ++runsRecorded_;
+  RecordRunStatistics(run);
+}
+
+void GameManager::QuitGame() {
+  Log::Info("Escape key was pressed.");
+  Input::RequestQuit();
+  Log::Info("Game exit");
+}
+
+void GameManager::SwitchTerrain(bool nextTer) {
+  const int n = static_cast<int>(terrainPreset.size());
+  if (n == 0) return;
+  curTerID = nextTer ? (curTerID + 1 >= n ? 0 : curTerID + 1) : (curTerID - 1 < 0 ? n - 1 : curTerID - 1);
+  ApplySky(terrainPreset[static_cast<size_t>(curTerID)].SkyBox);
+  RecreateTerrain();
+}
+
+void GameManager::ApplySky(const SkyMaterial& sky) {
+  RenderSettings& rs = Renderer::settings();
+  rs.skyTop = sky.skyTop;
+  rs.skyHorizon = sky.skyHorizon;
+  rs.groundAmbient = sky.groundAmbient;
+  rs.sunDirection = sky.sunDirection;
+  rs.sunColor = sky.sunColor;
+  rs.sunIntensity = sky.sunIntensity;
+  rs.ambientIntensity = sky.ambientIntensity;
+  rs.fogDensity = sky.fogDensity;
+  rs.fogStart = sky.fogStart;
+}
+
+void GameManager::RecreateTerrain() {
+  RefreshTerrainText();
+  if (curTerID < 0 || curTerID >= static_cast<int>(terrainPreset.size())) return;
+  GameObject* copy = nullptr;
+  if (GameObject* prefab = terrainPreset[static_cast<size_t>(curTerID)].BackgroundPrefab.Get())
+    copy = gameObject()->scene()->Instantiate(prefab, {-1024, 0.5f, -1024}, glm::quat(1, 0, 0, 0));
+  if (GameObject* old = currentTerrain.Get()) gameObject()->scene()->Destroy(old);
+  currentTerrain = copy;
+}
+
+void GameManager::RefreshTerrainText() {
+  if (curTerID < 0 || curTerID >= static_cast<int>(terrainPreset.size())) return;
+  const std::string& name = terrainPreset[static_cast<size_t>(curTerID)].NameCN;
+  if (TextGraphic* l = terrainNameT.Get()) l->SetText(name);
+  if (TextGraphic* l = terrainNameСT.Get()) l->SetText(name);
+}
 
 }  // namespace qorm

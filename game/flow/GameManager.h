@@ -4,15 +4,32 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/routine/Routine.h"
 
 namespace qorm {
 
+class AnimatedContainer;
+class PauseMenu;
 class Slider;
 class TextGraphic;
+
+// What a run leaves behind when it is left (shots, pieces, destroyed and burnt counts). The
+// statistics recorder that receives it lives in game/flow/GameWiring.cpp.
+struct RunRecord {
+  int shots = 0;
+  int debris = 0;
+  int destroyed = 0;
+  int burntDebris = 0;
+  int burntBlocks = 0;
+};
+void RecordRunStatistics(const RunRecord& run);
 
 class GameManager : public Component {
   QORM_COMPONENT(GameManager)
@@ -76,8 +93,53 @@ class GameManager : public Component {
   // Set by the campaign: whether a campaign level is being played.
   static inline std::function<bool()> playingCampaignHook;
 
+  // ---- navigation, pause and terrain ----
+  // A terrain's sky: its colours, sun, bounce light and fog (the renderer's scene settings).
+  using SkyMaterial = RenderSettings;
+  struct TerrainPreset {
+    std::string Name, NameRU, NameCN;
+    Ref<GameObject> TerrainPrefab;
+    Ref<GameObject> BackgroundPrefab;
+    SkyMaterial SkyBox;
+  };
+
+  Ref<AnimatedContainer> _pauseContainer;
+  Ref<AnimatedContainer> _playingContainer;
+  bool playingCustomMap = false;
+  std::vector<TerrainPreset> terrainPreset;
+  Ref<GameObject> currentTerrain;
+  Ref<TextGraphic> terrainNameT;
+  Ref<TextGraphic> terrainNameСT;  // the С is Cyrillic, as the scene data names it
+  int32_t curTerID = 0;
+  bool wasTimeFrozen = false;
+  Ref<qorm::PauseMenu> _PauseMenu;
+
+  void Start() override;
+
+  void PauseMenu();
+  void Continue();
+  void BackToGame();
+  void RestartLevel();
+  void BackToMapsMenu();
+  void BackToMainMenu();
+  void BackToEditor();
+  void StatsRecordData();
+  void QuitGame();
+  void PlayCustomMap() { playingCustomMap = true; }
+  void PlayPremadeMap() { playingCustomMap = false; }
+  bool isPlayingCustomMap() const { return playingCustomMap; }
+
+  void SwitchTerrain(bool nextTer);
+  void RecreateTerrain();
+  void RefreshTerrainText();
+  // Sets the scene's sky, sun and fog to a preset's.
+  static void ApplySky(const SkyMaterial& sky);
+  // How many runs StatsRecordData has recorded (each way out of a run records one).
+  int runsRecorded() const { return runsRecorded_; }
+
  private:
   Routine TimeChanger();
+  int runsRecorded_ = 0;
 };
 
 }  // namespace qorm

@@ -2,6 +2,7 @@
 
 #include "game/flow/GameManager.h"
 #include "game/flow/GameWorld.h"
+#include "game/maps/MapManager.h"
 #include "game/player/MobileControls.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerSetup.h"
@@ -14,14 +15,19 @@ void WireGame(const GameWorldOptions& options) {
   // The platform family decides which controls are shown.
   const bool touch = IsTouchPlatform(options.platform);
   PlayerController::isTouchDevice = [touch] { return touch; };
+  MobileControls::canRestart = [] { return MapManager::instance && MapManager::instance->CanRestart(); };
+  // The pause menu is one of the menus: a world without them keeps the pointer fallbacks.
+  PlayerKeyBindings::back = nullptr;
+  if (options.menus)
+    PlayerKeyBindings::back = [] {
+      if (GameManager* gm = GameManager::Instance) gm->PauseMenu();
+    };
 
   // Not built yet, so left empty (each caller carries on without):
   //   campaign:   PlayerController::isCampaignMode, GameManager::playingCampaignHook,
   //               WeaponHooks::campaignMaxFirePower
   //   editor:     PlayerController::isBuilding
-  //   catalogue:  MobileControls::canRestart (MapManager.CanRestart)
   //   tutorial:   MobileControls::isTutorial, WeaponHooks::tutorialRunning
-  //   pause menu: PlayerKeyBindings::back (GameManager.PauseMenu)
   //   statistics: WeaponHooks::statRecordGunUse, WeaponHooks::statRecordBarrelGoOff
   //   slots:      WeaponHooks::refreshSlots, freeSlotsRefresh, editSlots, hasLockedGun, refreshGunVisual
   //   adverts:    WeaponHooks::freeUseAdReady, WeaponHooks::showFreeUseAd
@@ -36,7 +42,7 @@ std::vector<WiringLink> WiringLinks() {
       {"GameManager::playingCampaignHook", "campaign", false, set(GameManager::playingCampaignHook)},
       {"WeaponHooks::campaignMaxFirePower", "campaign", false, set(WeaponHooks::campaignMaxFirePower)},
       {"PlayerController::isBuilding", "editor", false, set(PlayerController::isBuilding)},
-      {"MobileControls::canRestart", "map catalogue", false, set(MobileControls::canRestart)},
+      {"MobileControls::canRestart", "map catalogue", true, set(MobileControls::canRestart)},
       {"MobileControls::isTutorial", "tutorial", false, set(MobileControls::isTutorial)},
       {"WeaponHooks::tutorialRunning", "tutorial", false, set(WeaponHooks::tutorialRunning)},
       {"PlayerKeyBindings::back", "pause menu", false, set(PlayerKeyBindings::back)},
@@ -52,5 +58,9 @@ std::vector<WiringLink> WiringLinks() {
       {"WeaponHooks::analyticsEvent", "analytics", false, set(WeaponHooks::analyticsEvent)},
   };
 }
+
+// The statistics of a run that was left (shots, pieces, destroyed and burnt counts) go to the
+// statistics manager once it exists; until then a run is recorded nowhere.
+void RecordRunStatistics(const RunRecord& run) { (void)run; }
 
 }  // namespace qorm

@@ -12,7 +12,10 @@
 #include "engine/audio/Audio.h"
 #include "game/flow/ProceduralSounds.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/GameStateEvents.h"
 #include "game/flow/Hud.h"
+#include "game/flow/Menus.h"
+#include "game/flow/Terrains.h"
 #include "game/localisation/LanguageManager.h"
 #include "game/store/ChineseStoreIntegration.h"
 #include "game/localisation/LocalisedTexts.h"
@@ -89,6 +92,7 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   if (!content->Load(scene, o.contentDir + "/structure", error)) return false;
   bundles = std::make_unique<BundleContent>();
   if (!bundles->Load(o.contentDir, *content, error)) return false;
+  const bool catalogue = o.menus;
 
   // Templates kept out of play.
   GameObject* templates = scene.CreateObject("Effect templates");
@@ -107,6 +111,9 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   sound = managers->AddComponent<SoundManager>();
   mapManager = managers->AddComponent<MapManager>();
   mapManager->content = content.get();
+  mapManager->armAtCreation = catalogue;
+  managers->AddComponent<GameStateEvents>();
+  for (auto& pack : bundles->packs) mapManager->mappacks.push_back(pack.get());
   mapManager->bundles = bundles.get();
   if (o.effects) {
     vfx->DustPrefab = MakeParticlePrefab(scene, templates, "Dust", true);
@@ -140,19 +147,31 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   camera->transform().SetPosition({-3, 10, -22});
   camera->transform().LookAt({1.5f, 2.5f, 4});
 
+  GameObject* terrainTemplates = scene.CreateObject("Terrain templates");
+  terrainTemplates->MarkAsPrefab();
+  SetUpTerrains(scene, *gameManager, bundles->terrains, terrainTemplates, ground);
+
   if (o.hud) hud = BuildHud(scene, debriManager, gameManager, o.platform != "desktop");
 
-  if (!o.startMap.empty() && !mapManager->LoadMapFile(o.contentDir + "/" + o.startMap, error)) return false;
+  if (!catalogue && !o.startMap.empty() && !mapManager->LoadMapFile(o.contentDir + "/" + o.startMap, error)) return false;
+  PlayerRig rig;
+  WeaponsWorld ww;
   if (o.player) {
     PlayerSetupOptions po;
     po.platform = o.platform;
     po.startInPreview = o.startInPreview;
-    SetUpPlayer(scene, *this, po);
+    po.playPrompt = !catalogue;  // the catalogue's menus start play
+    rig = SetUpPlayer(scene, *this, po);
   }
   if (o.weapons) {
-    WeaponsWorld ww;
     if (!SetUpWeapons(scene, *this, o, error, &ww)) return false;
     ConnectWeapons(ww);
+  }
+  if (catalogue) {
+    menus = std::make_unique<MenuScreens>(BuildMenus(scene, *this, o.platform != "desktop"));
+    ShowOnlyInPlay(ww.panel);
+    ShowOnlyInPlay(rig.touchCanvas);
+    mapManager->RecreateMapBundle();  // the current bundle's preview behind the main menu
   }
   return true;
 }

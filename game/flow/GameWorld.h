@@ -17,10 +17,15 @@ class MapManager;
 class VFXManager;
 class SoundManager;
 struct WeaponsWorld;
+class BundleContent;
+struct MenuScreens;
 
 struct GameWorldOptions {
   std::string contentDir = QORM_CONTENT_DIR;
   std::string startMap = "maps/test.json";  // relative to contentDir; empty: no map
+  // The game as played: the main menu and the map catalogue in front of the current bundle's
+  // preview (the start map, if any, is left out).
+  bool menus = false;
   bool hud = true;
   bool effects = true;  // dust, extra debris and break-sound templates
   bool player = true;   // the player's camera rig, input map and touch controls
@@ -37,6 +42,7 @@ class GameWorld {
 
   std::unique_ptr<StructureContent> content;
   std::unique_ptr<BundleContent> bundles;
+  std::unique_ptr<MenuScreens> menus;  // built when the game starts at the main menu
   GameObject* managers = nullptr;
   GameManager* gameManager = nullptr;
   LanguageManager* languageManager = nullptr;

@@ -29,7 +29,7 @@ bool MapPreviewFlight::StructureBounds(glm::vec3& lo, glm::vec3& hi) {
     return true;
   }
   if (MapManager* mm = MapManager::instance)
-    if (GameObject* root = mm->GetMapTransform()) {
+    if (GameObject* root = mm->ShownObject()) {
       // Blocks not registered yet: the root's children still show where the map stands.
       for (Transform* c : root->transform().children()) {
         const glm::vec3 p = c->position();

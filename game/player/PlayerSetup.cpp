@@ -471,14 +471,17 @@ PlayerRig SetUpPlayer(Scene& scene, GameWorld& world, const PlayerSetupOptions& 
   joy->jostick = rig.moveStick;
   joy->pc = pc;
 
-  auto* starter = root->AddComponent<PreviewStarter>();
-  starter->prompt = BuildPlayPrompt(touchRoot, touch);
+  PreviewStarter* starter = nullptr;
+  if (options.playPrompt) {
+    starter = root->AddComponent<PreviewStarter>();
+    starter->prompt = BuildPlayPrompt(touchRoot, touch);
+  }
   root->AddComponent<PlayerKeyBindings>();
 
   rig.logger = UserLogger::Build(scene);
 
   root->SetActive(true);
-  if (!options.startInPreview) starter->RequestPlay();
+  if (!options.startInPreview && starter) starter->RequestPlay();
   return rig;
 }
 

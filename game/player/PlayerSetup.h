@@ -17,6 +17,7 @@ class Rigidbody;
 struct PlayerSetupOptions {
   std::string platform = "desktop";  // "desktop", "android" or "ios": the phones show the touch controls
   bool startInPreview = true;        // false: play starts at once (tests, benchmarks)
+  bool playPrompt = true;            // "press Space" starts play (no menus in front of the map)
 };
 
 struct PlayerRig {

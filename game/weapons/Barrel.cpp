@@ -19,7 +19,7 @@ void Barrel::OnCollisionEnter(const Collision& collision) {
 void Barrel::BreakApart() {
   if (gone_) return;
   // Barrels only go off while a map is being played.
-  if (!MapManager::instance || !MapManager::instance->GetMapTransform()) return;
+  if (!MapManager::instance || !MapManager::instance->currentMap) return;
   gone_ = true;
   if (WeaponHooks::statRecordBarrelGoOff) WeaponHooks::statRecordBarrelGoOff();
   if (ExplosionManager::instance)

@@ -113,14 +113,15 @@ TEST(UiSteps, BadInputStepsAreRefusedBeforeTheRun) {
 TEST(UiSteps, LockedPointerClicksNothingInTheUi) {
   // On desktop play locks the pointer. Put it (frozen) over the timer's + button and click:
   // the shot goes to the aim and no widget changes.
-  ScenarioRun look = RunScenario("locked-look", WriteScenario("locked-look", json{{"steps", json::array()}}));
+  ScenarioRun look = RunScenario("locked-look", WriteScenario("locked-look", json{{"map", "maps/test.json"}, {"steps", json::array()}}));
   ASSERT_EQ(look.status, 0) << look.output;
   ASSERT_TRUE(look.report["pointer_locked"]);
   const json* plus = FindWidget(look.report, "Increase");
   ASSERT_NE(plus, nullptr);
   const json& rect = (*plus)["rect"];
   const int x = rect[0].get<int>() + rect[2].get<int>() / 2, y = rect[1].get<int>() + rect[3].get<int>() / 2;
-  const json scenario = {{"steps",
+  const json scenario = {{"map", "maps/test.json"},
+                         {"steps",
                           {{{"wait_frames", 2}},
                            {{"snapshot", "before"}},
                            {{"pointer", {x, y}}, {"button", "left"}},

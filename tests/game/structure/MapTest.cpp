@@ -84,7 +84,7 @@ TEST_F(MapTest, MalformedMapsAreRefusedWithTheFileAndTheFault) {
     EXPECT_NE(error.find("bad.json"), std::string::npos) << error;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
-  EXPECT_EQ(world.mapManager->GetMapTransform(), nullptr);  // nothing half-built
+  EXPECT_EQ(world.mapManager->currentMap.Get(), nullptr);  // nothing half-built
 }
 
 TEST(ContentTest, MissingOrBrokenContentNamesTheFile) {
