@@ -14,6 +14,7 @@
 #include "engine/time/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/sdk/NimbaraSDK.h"
 #include "engine/ui/UI.h"
 #include "game/flow/GameStateEvents.h"
 #include "game/flow/PauseMenu.h"
@@ -289,6 +290,10 @@ void GameManager::StatsRecordData() {
 
 void GameManager::QuitGame() {
   Log::Info("Escape key was pressed.");
+  if (NimbaraSDK* sdk = NimbaraSDK::GetInstance(); sdk && sdk->ShouldUseSDKExit()) {
+    sdk->Exit();
+    return;
+  }
   Input::RequestQuit();
   Log::Info("Game exit");
 }

@@ -18,6 +18,8 @@
 #include "engine/time/Time.h"
 #include "engine/ui/UI.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/GameStateEvents.h"
+#include "game/maps/MapManager.h"
 #include "game/flow/GameWorld.h"
 #include "engine/sdk/NimbaraSDK.h"
 #include "game/localisation/LanguageManager.h"
@@ -163,6 +165,26 @@ void ReportLanguage(const GameWorld&, json& j) {
   j["sdk"] = {{"kind", NimbaraSDK::GetInstance()->kind()}, {"initialized", store && store->initialized}};
 }
 
+// Where the player is in the catalogue and the run: bundle, map, whether a level is played, the
+// blocks of the map built, the terrain, and how many runs were recorded on the way out.
+void ReportCatalogue(const GameWorld& w, json& j) {
+  json c = json::object();
+  if (MapManager* mm = w.mapManager) {
+    c["pack"] = mm->cpackid;
+    c["map"] = mm->cmapid;
+    c["playing"] = mm->IsPlaying();
+    c["unlocked"] = mm->CurrentPackUnlocked();
+    GameObject* m = mm->currentMap.Get();
+    c["map_blocks"] = m ? static_cast<int>(m->transform().childCount()) : 0;
+  }
+  if (GameManager* gm = w.gameManager) {
+    c["terrain"] = gm->curTerID;
+    c["runs_recorded"] = gm->runsRecorded();
+  }
+  if (GameStateEvents* e = GameStateEvents::Instance) c["in_gameplay"] = e->isInGamePlay;
+  j["catalogue"] = std::move(c);
+}
+
 constexpr Section kSections[] = {
     {"clock", ReportClock},
     {"structure", ReportStructure},
@@ -171,6 +193,7 @@ constexpr Section kSections[] = {
     {"screen", ReportScreen},
     {"prefs", ReportPrefs},
     {"language", ReportLanguage},
+    {"catalogue", ReportCatalogue},
 };
 }  // namespace
 
