@@ -7,6 +7,7 @@
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerSetup.h"
 #include "game/player/PreviewStarter.h"
+#include "game/structure/DebriManager.h"
 #include "game/weapons/WeaponHooks.h"
 
 namespace qorm {
@@ -15,7 +16,6 @@ void WireGame(const GameWorldOptions& options) {
   // The platform family decides which controls are shown.
   const bool touch = IsTouchPlatform(options.platform);
   PlayerController::isTouchDevice = [touch] { return touch; };
-  MobileControls::canRestart = [] { return MapManager::instance && MapManager::instance->CanRestart(); };
   // The pause menu is one of the menus: a world without them keeps the pointer fallbacks.
   PlayerKeyBindings::back = nullptr;
   if (options.menus)
@@ -25,7 +25,8 @@ void WireGame(const GameWorldOptions& options) {
 
   // Not built yet, so left empty (each caller carries on without):
   //   campaign:   PlayerController::isCampaignMode, GameManager::playingCampaignHook,
-  //               WeaponHooks::campaignMaxFirePower
+  //               WeaponHooks::campaignMaxFirePower, DebriManager::campaignPlaying,
+  //               campaignCheckProgress, campaignMaxProgress, campaignLevelDone
   //   editor:     PlayerController::isBuilding
   //   tutorial:   MobileControls::isTutorial, WeaponHooks::tutorialRunning
   //   statistics: WeaponHooks::statRecordGunUse, WeaponHooks::statRecordBarrelGoOff
@@ -41,8 +42,11 @@ std::vector<WiringLink> WiringLinks() {
       {"PlayerController::isCampaignMode", "campaign", false, set(PlayerController::isCampaignMode)},
       {"GameManager::playingCampaignHook", "campaign", false, set(GameManager::playingCampaignHook)},
       {"WeaponHooks::campaignMaxFirePower", "campaign", false, set(WeaponHooks::campaignMaxFirePower)},
+      {"DebriManager::campaignPlaying", "campaign", false, set(DebriManager::campaignPlaying)},
+      {"DebriManager::campaignCheckProgress", "campaign", false, set(DebriManager::campaignCheckProgress)},
+      {"DebriManager::campaignMaxProgress", "campaign", false, set(DebriManager::campaignMaxProgress)},
+      {"DebriManager::campaignLevelDone", "campaign", false, set(DebriManager::campaignLevelDone)},
       {"PlayerController::isBuilding", "editor", false, set(PlayerController::isBuilding)},
-      {"MobileControls::canRestart", "map catalogue", true, set(MobileControls::canRestart)},
       {"MobileControls::isTutorial", "tutorial", false, set(MobileControls::isTutorial)},
       {"WeaponHooks::tutorialRunning", "tutorial", false, set(WeaponHooks::tutorialRunning)},
       {"PlayerKeyBindings::back", "pause menu", false, set(PlayerKeyBindings::back)},

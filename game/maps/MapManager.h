@@ -114,6 +114,8 @@ class MapManager : public Component {
   // The parent for everything spawned in play; never null ("Null parent map" and an empty one
   // when there is no map).
   GameObject* GetMapTransform();
+  // The same through the instance; null only without a map manager.
+  static GameObject* MapRoot() { return instance ? instance->GetMapTransform() : nullptr; }
   GameObject* GetNewEmptyMap();
   void DestroyCurMap();
   MapInstance* GetCurrentMapInstance() const;

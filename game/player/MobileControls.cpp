@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/ui/UI.h"
+#include "game/maps/MapManager.h"
 #include "game/player/PlayerController.h"
 
 namespace qorm {
@@ -69,7 +70,7 @@ void MobileControls::StartPlacementCampaign() {
   if (!Hidden(_builderContainer)) Hide(_builderContainer);
   SetShown(pauseBtn, !(isTutorial && isTutorial()));
   SetShown(_restartLevelBtn, true);
-  SetShown(_restartLockedLabel, canRestart && !canRestart());  // no catalogue: nothing is locked
+  SetShown(_restartLockedLabel, MapManager::instance && !MapManager::instance->CanRestart());
   UpdateTimeSpeedBtn();
 }
 

@@ -36,7 +36,6 @@ class MobileControls : public Component {
   Ref<GameObject> timerSlot;
 
   // Links to systems built later; unset reads as "no".
-  static inline std::function<bool()> canRestart;  // the map catalogue allows a restart
   static inline std::function<bool()> isTutorial;  // the tutorial runs
 
   ~MobileControls() override;

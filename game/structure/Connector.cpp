@@ -14,6 +14,7 @@
 #include "game/structure/Debri.h"
 #include "game/structure/Destructable.h"
 #include "game/structure/StructureContent.h"
+#include "game/structure/BodyOwner.h"
 
 namespace qorm {
 
@@ -73,8 +74,7 @@ void Connector::FindNeighborsPhysicsOverlap() {
   const std::vector<Collider*> found = Physics::OverlapSphere(centre, physRadius, ~0, ownPieces ? model : nullptr);
   neighbors.reserve(neighbors.size() + found.size() + (ownPieces ? model->childCount() : 0));
   for (Collider* c : found) {
-    Rigidbody* rb = c->attachedRigidbody();
-    AddNeighbor(rb ? rb->gameObject() : c->gameObject());
+    AddNeighbor(BodyOwner(*c));
   }
   if (!ownPieces) return;
   auto colliderOf = [](const Transform* t) -> Collider* {
@@ -106,8 +106,7 @@ void Connector::FindNeighborsPhysicsOverlap() {
   for (size_t i = 0; i < model->childCount(); ++i)
     if ((mask >> i) & 1u)
       if (Collider* c = colliderOf(model->GetChild(i))) {
-        Rigidbody* rb = c->attachedRigidbody();
-        AddNeighbor(rb ? rb->gameObject() : c->gameObject());
+        AddNeighbor(BodyOwner(*c));
       }
 }
 

@@ -195,7 +195,7 @@ void Destructable::ResetDebrisMaterial(std::shared_ptr<Material> newMat) {
 void Destructable::SpawnDust(const glm::vec3& velocity) {
   VFXManager* vfx = VFXManager::instance;
   if (!vfx || !vfx->DustPrefab) return;
-  GameObject* root = MapManager::instance ? MapManager::instance->GetMapTransform() : nullptr;
+  GameObject* root = MapManager::MapRoot();
   GameObject* dust = gameObject()->scene()->Instantiate(vfx->DustPrefab.Get(), transform().position(),
                                                         glm::quat(1, 0, 0, 0), root);
   auto* ps = dust->GetComponent<ParticleSystem>();
@@ -234,7 +234,7 @@ void Destructable::SpawnAdditionalDebris() {
   if (!initedAdditDebrisVFX || !AdditionalDebrisEffect) return;
   GameObject* fx = AdditionalDebrisEffect.Get();
   fx->SetActive(true);
-  GameObject* root = MapManager::instance ? MapManager::instance->GetMapTransform() : nullptr;
+  GameObject* root = MapManager::MapRoot();
   fx->transform().SetParent(root ? &root->transform() : nullptr, true);
 }
 

@@ -17,6 +17,7 @@
 #include "game/weapons/ExplosionManager.h"
 #include "game/weapons/ExplosionVisualization.h"
 #include "game/weapons/Gun.h"
+#include "game/structure/BodyOwner.h"
 
 namespace qorm {
 
@@ -59,8 +60,7 @@ void Breaker::Fire() {
 float Breaker::TimeExist() const { return Time::time() - startTime; }
 
 void Breaker::OnTriggerEnter(Collider& other) {
-  Rigidbody* rb = other.attachedRigidbody();
-  GameObject* body = rb ? rb->gameObject() : other.gameObject();
+  GameObject* body = BodyOwner(other);
   if (auto* er = body->GetComponent<ExplosionRigid>()) {
     er->Proceed();
   } else if (body->GetComponent<PhysicsPlayerController>()) {
@@ -91,7 +91,7 @@ void ScaleParticleVisual(GameObject* copy, int radius, int duration) {
 
 Routine Breaker::Dissolve() {
   Scene* s = gameObject()->scene();
-  GameObject* root = MapManager::instance ? MapManager::instance->GetMapTransform() : nullptr;
+  GameObject* root = MapManager::MapRoot();
   if (gun) {
     if (GameObject* prefab = gun->explosionPrefab.Get()) {
       GameObject* copy = s->Instantiate(prefab, transform().position(), glm::quat(1, 0, 0, 0), root);

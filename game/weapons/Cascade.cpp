@@ -40,7 +40,7 @@ void Cascade::Detonate() {
   if (GameObject* broken = gun->brokenPrefab.Get()) s->Instantiate(broken, pos, rot, nullptr);
   GameObject* frag = gun->splitExplosionPrefab.Get();
   if (!frag) return;
-  GameObject* root = MapManager::instance ? MapManager::instance->GetMapTransform() : nullptr;
+  GameObject* root = MapManager::MapRoot();
   std::vector<Collider*> earlier;
   earlier.reserve(static_cast<size_t>(splitAmount));
   for (int i = 0; i < splitAmount; ++i) {

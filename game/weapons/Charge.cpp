@@ -98,7 +98,7 @@ void Charge::Detonate() {
       glm::quat r = transform().rotation();
       GetGunHitPoint(gun, pos, r);
     }
-    GameObject* root = MapManager::instance ? MapManager::instance->GetMapTransform() : nullptr;
+    GameObject* root = MapManager::MapRoot();
     GameObject* go = s->CreateObject("Breaker", root);
     go->transform().SetPosition(pos);
     auto* b = go->AddComponent<Breaker>();

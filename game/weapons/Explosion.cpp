@@ -12,18 +12,11 @@
 #include "game/structure/ExplosionRigid.h"
 #include "game/weapons/Barrel.h"
 #include "game/weapons/Gun.h"
+#include "game/structure/BodyOwner.h"
 
 namespace qorm {
 
 int Explosion::pushesThisStep = 0;
-
-namespace {
-// The body a collider belongs to, where game components live.
-GameObject* BodyObject(Collider& c) {
-  Rigidbody* rb = c.attachedRigidbody();
-  return rb ? rb->gameObject() : c.gameObject();
-}
-}  // namespace
 
 void Awaker::Awake() {
   if (!collider) {
@@ -43,7 +36,7 @@ void Awaker::SetRadius(float r) {
 }
 
 void Awaker::OnTriggerEnter(Collider& other) {
-  if (auto* er = BodyObject(other)->GetComponent<ExplosionRigid>()) er->TryAwake();
+  if (auto* er = BodyOwner(other)->GetComponent<ExplosionRigid>()) er->TryAwake();
 }
 
 void Explosion::Awake() {
@@ -131,7 +124,7 @@ void Explosion::PushObjects() {
 }
 
 void Explosion::OnTriggerEnter(Collider& other) {
-  GameObject* body = BodyObject(other);
+  GameObject* body = BodyOwner(other);
   if (auto* er = body->GetComponent<ExplosionRigid>()) {
     if (er->Proceed()) {
       Rigidbody* rb = other.attachedRigidbody();

@@ -114,7 +114,7 @@ void ExplosionManager::LateUpdate() {
 
 Breaker* ExplosionManager::SpawnBreaker(int radius, int force, int duration, const glm::vec3& position, Gun* gun) {
   Scene* s = gameObject()->scene();
-  GameObject* root = MapManager::instance ? MapManager::instance->GetMapTransform() : nullptr;
+  GameObject* root = MapManager::MapRoot();
   GameObject* go = s->CreateObject("Breaker", root);
   go->transform().SetPosition(position);
   auto* b = go->AddComponent<Breaker>();

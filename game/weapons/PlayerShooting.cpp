@@ -25,6 +25,7 @@
 #include "game/weapons/TornadoControl.h"
 #include "game/weapons/WeaponHooks.h"
 #include "game/weapons/Weaponry.h"
+#include "game/structure/BodyOwner.h"
 
 namespace qorm {
 
@@ -169,9 +170,7 @@ bool PlayerShooting::Shoot() {
   }
   if (g->type == Gun::WeaponType::Missile || g->type == Gun::WeaponType::Cannonball) {
     for (Collider* c : Physics::OverlapSphere(pos, 0.45f)) {
-      Rigidbody* rb = c->attachedRigidbody();
-      GameObject* body = rb ? rb->gameObject() : c->gameObject();
-      if (body->GetComponent<ExplosionRigid>()) {
+      if (BodyOwner(*c)->GetComponent<ExplosionRigid>()) {
         ++shotsRefused;
         return false;
       }
@@ -223,7 +222,7 @@ bool PlayerShooting::GetGunHitPoint(Gun* gun, glm::vec3& spawnpos, glm::quat& sp
 
 GameObject* PlayerShooting::GunProceedUse(Gun* gun, glm::vec3 spawnPos, glm::quat spawnRot) {
   Scene* s = gameObject()->scene();
-  GameObject* root = MapManager::instance ? MapManager::instance->GetMapTransform() : nullptr;
+  GameObject* root = MapManager::MapRoot();
   if (gun->type == Gun::WeaponType::OnTerrain) {
     glm::vec3 cp(0);
     glm::quat cr(1, 0, 0, 0);

@@ -11,12 +11,12 @@
 #include "game/weapons/DelayDestroy.h"
 #include "game/weapons/LongBreaker.h"
 #include "game/weapons/SimpleDissolver.h"
+#include "game/structure/BodyOwner.h"
 
 namespace qorm {
 
 void LongBreaker::OnTriggerEnter(Collider& other) {
-  Rigidbody* rb = other.attachedRigidbody();
-  GameObject* body = rb ? rb->gameObject() : other.gameObject();
+  GameObject* body = BodyOwner(other);
   if (auto* d = body->GetComponent<Destructable>()) d->BreakApart();
 }
 

@@ -28,7 +28,7 @@ void SoundManager::PlayBreak(const Ref<GameObject>& prefab, const glm::vec3& pos
   const bool was = playSound;
   playSound = !playSound;
   if (was || !prefab) return;
-  GameObject* root = MapManager::instance ? MapManager::instance->GetMapTransform() : nullptr;
+  GameObject* root = MapManager::MapRoot();
   GameObject* s = gameObject()->scene()->Instantiate(prefab.Get(), pos, glm::quat(1, 0, 0, 0), root);
   ++breakSoundsPlayed;
   // Templates with a volume controller mix themselves; bare sources play at the effects volume.

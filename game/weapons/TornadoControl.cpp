@@ -14,6 +14,7 @@
 #include "game/structure/ExplosionRigid.h"
 #include "game/weapons/ExtensionMethods.h"
 #include "game/weapons/Gun.h"
+#include "game/structure/BodyOwner.h"
 
 namespace qorm {
 
@@ -24,12 +25,6 @@ bool TornadoBreaksBlock(float h) {
   return roll <= (h < 11 ? 26.0f : 13.0f);
 }
 
-namespace {
-GameObject* BodyOf(Collider& c) {
-  Rigidbody* rb = c.attachedRigidbody();
-  return rb ? rb->gameObject() : c.gameObject();
-}
-}  // namespace
 
 void TornadoControl::Awake() {
   if (!tornadoTr) tornadoTr = gameObject();
@@ -55,7 +50,7 @@ Routine TornadoControl::FinishUp(Gun* gun) {
 }
 
 void TornadoControl::OnTriggerEnter(Collider& other) {
-  GameObject* body = BodyOf(other);
+  GameObject* body = BodyOwner(other);
   if (auto* d = body->GetComponent<Destructable>()) {
     if (TornadoBreaksBlock(body->transform().position().y)) {
       ++blocksBroken;
@@ -174,7 +169,7 @@ Routine Tornado::CoolDown() {
 }
 
 void Tornado::OnTriggerEnter(Collider& other) {
-  GameObject* body = BodyOf(other);
+  GameObject* body = BodyOwner(other);
   if (auto* d = body->GetComponent<Destructable>()) {
     if (TornadoBreaksBlock(body->transform().position().y)) {
       d->BreakApart();

@@ -42,7 +42,7 @@ std::vector<std::unique_ptr<SpecialDeal>>& Deals() {
 int PlaceBarrels(Scene& scene) {
   BarrelPlan& p = Plan();
   if (!p.gun || !p.gun->placePrefab) return 0;
-  GameObject* root = MapManager::instance ? MapManager::instance->GetMapTransform() : nullptr;
+  GameObject* root = MapManager::MapRoot();
   int n = 0;
   for (const glm::vec3& pos : p.positions) {
     scene.Instantiate(p.gun->placePrefab.Get(), pos, glm::quat(1, 0, 0, 0), root);

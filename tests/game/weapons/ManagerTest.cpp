@@ -93,7 +93,7 @@ TEST_F(Manager, ASalvoIntoOneSpotMergesIntoFewerLargerExplosionsAndShakesTheCame
   Arm();
   Gun* rocket = GunOf("Rocket");
   ASSERT_TRUE(rocket && rocket->preoceduralExplosion);
-  GameObject* root = MapManager::instance ? MapManager::instance->GetMapTransform() : nullptr;
+  GameObject* root = MapManager::MapRoot();
   for (int i = 0; i < 20; ++i) {
     const glm::vec3 from(-0.6f + 0.3f * static_cast<float>(i % 5), 1.5f + 0.3f * static_cast<float>(i / 5), 0);
     GameObject* r = scene.Instantiate(rocket->placePrefab.Get(), from, glm::quat(1, 0, 0, 0), root);

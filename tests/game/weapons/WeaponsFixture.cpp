@@ -35,7 +35,7 @@ Destructable* WeaponsTest::Block(const char* type, const char* material, glm::ve
   BlockType* bt = world.content->FindBlock(type);
   MaterialType* mt = world.content->FindMaterial(material);
   EXPECT_TRUE(bt && mt) << type << " " << material;
-  GameObject* root = MapManager::instance ? MapManager::instance->GetMapTransform() : nullptr;
+  GameObject* root = MapManager::MapRoot();
   GameObject* go = world.content->CreateBlock(scene, bt, mt, pos, glm::quat(1, 0, 0, 0), root);
   if (floating) go->GetComponent<Rigidbody>()->SetUseGravity(false);
   return go->GetComponent<Destructable>();
