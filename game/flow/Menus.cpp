@@ -374,8 +374,8 @@ AnimatedContainer* BuildMapChooser(GameObject* root, MapManager* mm, MapPickerIn
     info->thresholdT[i] = Text(row, "Threshold", {0.5f, 0.5f}, {100, 60}, {x + 36, 0}, 40, {1, 1, 1, 1}, HAlign::Left, true);
   }
   GameObject* best = Node(p, "Best", {0.5f, 0}, {520, 56}, {0, 12});
-  Localised(Text(best, "Caption", {0, 0.5f}, {240, 50}, {20, 0}, 30, kCaption, HAlign::Right), "best");
-  info->maxProgressT = Text(best, "Value", {1, 0.5f}, {240, 50}, {-20, 0}, 36, kGold, HAlign::Left, true);
+  Localised(Text(best, "Caption", {0, 0.5f}, {230, 50}, {20, 0}, 30, kCaption, HAlign::Right), "best");
+  info->maxProgressT = Text(best, "Value", {1, 0.5f}, {230, 50}, {-20, 0}, 36, kGold, HAlign::Left, true);
   mm->_percentageContainer = percentage;
   tgl->onValueChanged.AddListener([m](bool on) {
     MapManager* mgr = m.Get();
@@ -406,13 +406,14 @@ AnimatedContainer* BuildPauseMenu(GameObject* root, GameManager* gm) {
   screen->showDuration = 0.18f;
   screen->hideDuration = 0.14f;
 
-  Image* card = Panel(s, "Card", {0.5f, 0.5f}, {640, 900}, {0, 0}, {0.07f, 0.09f, 0.14f, 0.95f}, 36);
+  // Five buttons show (editor and rooms are not in this build): the card fits them.
+  Image* card = Panel(s, "Card", {0.5f, 0.5f}, {640, 780}, {0, 0}, {0.07f, 0.09f, 0.14f, 0.95f}, 36);
   card->raycastTarget = true;
   GameObject* c = card->gameObject();
   BasicLabel* title = Localised(Text(c, "Title", {0.5f, 1}, {560, 100}, {0, -24}, 72, kGold, HAlign::Center, true), "paused");
   title->outline.width = 2;
 
-  GameObject* list = Node(c, "Buttons", {0.5f, 1}, {540, 740}, {0, -140});
+  GameObject* list = Node(c, "Buttons", {0.5f, 1}, {540, 600}, {0, -140});
   auto* column = list->AddComponent<VerticalLayoutGroup>();
   column->spacing = 18;
   column->childAlignment = {0.5f, 1};
@@ -596,8 +597,9 @@ MenuScreens BuildMenus(Scene& scene, GameWorld& world, bool touch) {
     gm->_playingContainer = playing;
     out.playing = playing;
     if (!touch) {
-      ButtonParts pause = MakeButton(world.hud, "PauseMenu()", nullptr, {1, 1}, {100, 100}, {-24, -150}, kPanel, 40);
-      pause.image->cornerRadius = 50;
+      // Left of the time panel, where the phones have theirs.
+      ButtonParts pause = MakeButton(world.hud, "PauseMenu()", nullptr, {1, 1}, {104, 104}, {-404, -28}, kPanel, 40);
+      pause.image->cornerRadius = 52;
       pause.label->SetText("II");
       Ref<GameManager> g(gm);
       pause.button->onClick.AddListener([g] {

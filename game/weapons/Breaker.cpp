@@ -41,14 +41,14 @@ void Breaker::SetGun(Gun* _gun) {
   radius = gun->radius;
   force = gun->type == Gun::WeaponType::Blackhole ? -gun->force : gun->force;
   duration = gun->duration;
-  if (SphereCollider* sc = collider.Get()) sc->SetRadius(static_cast<float>(radius) / 10);
+  if (SphereCollider* sc = collider.Get()) sc->SetRadius(Gun::Units(radius));
 }
 
 void Breaker::SetStats(int rad, int _force, int _duration) {
   radius = rad;
   force = _force;
   duration = _duration;
-  if (SphereCollider* sc = collider.Get()) sc->SetRadius(static_cast<float>(radius) / 10);
+  if (SphereCollider* sc = collider.Get()) sc->SetRadius(Gun::Units(radius));
 }
 
 void Breaker::Fire() {
@@ -65,7 +65,7 @@ void Breaker::OnTriggerEnter(Collider& other) {
     er->Proceed();
   } else if (body->GetComponent<PhysicsPlayerController>()) {
     if (PlayerController* pc = PlayerController::instance)
-      pc->StartExploding(transform().position(), static_cast<float>(force), static_cast<float>(radius) / 10);
+      pc->StartExploding(transform().position(), static_cast<float>(force), Gun::Units(radius));
   }
 }
 
@@ -73,8 +73,8 @@ namespace {
 // The template's own particle look, scaled to the explosion.
 void ScaleParticleVisual(GameObject* copy, int radius, int duration) {
   auto* ps = copy->GetComponent<ParticleSystem>();
-  const float r = static_cast<float>(radius) / 10;
-  const float dur = std::max(0.01f, static_cast<float>(duration) / 100);
+  const float r = Gun::Units(radius);
+  const float dur = std::max(0.01f, Gun::Seconds(duration));
   if (copy->transform().childCount() >= 2)
     if (auto* flash = copy->transform().GetChild(1)->gameObject()->GetComponent<ParticleSystem>()) {
       flash->startSize = MinMax(static_cast<float>(radius) * 2.6f / 10);
@@ -99,7 +99,7 @@ Routine Breaker::Dissolve() {
       if (gun->type == Gun::WeaponType::Blackhole && copy->GetComponent<BlackHole>()) {
         copy->GetComponent<BlackHole>()->Fire(gun);
       } else if (auto* ev = copy->GetComponent<ExplosionVisualization>()) {
-        ev->SetExplosion(static_cast<float>(radius) / 10, static_cast<float>(duration) / 100 * 0.2f + 0.5f);
+        ev->SetExplosion(Gun::Units(radius), Gun::Seconds(duration) * 0.2f + 0.5f);
       } else if (copy->GetComponent<ParticleSystem>()) {
         if (force >= 1) ScaleParticleVisual(copy, radius, duration);
       } else if (copy->GetComponent<LineRenderer>()) {
@@ -117,11 +117,11 @@ Routine Breaker::Dissolve() {
   auto* ex = go->AddComponent<Explosion>();
   explosionPhys = ex;
   if (force != 0)
-    ex->InitializeExplosion(static_cast<float>(radius) / 10, static_cast<float>(force), static_cast<float>(duration) / 100);
+    ex->InitializeExplosion(Gun::Units(radius), static_cast<float>(force), Gun::Seconds(duration));
   else if (gun)
     ex->InitializeExplosion(*gun);
   else
-    ex->InitializeExplosion(static_cast<float>(radius) / 10);
+    ex->InitializeExplosion(Gun::Units(radius));
   if (SphereCollider* sc = collider.Get()) s->Destroy(sc);
   s->Destroy(gameObject());
   if (ExplosionManager* m = ExplosionManager::instance) {

@@ -62,9 +62,9 @@ void Explosion::InitializeExplosion(float rad, float f, float _duration) {
 
 void Explosion::InitializeExplosion(const Gun& gun) {
   maxForce = static_cast<float>(gun.force);
-  maxRadius = static_cast<float>(gun.radius) / 10 + 0.1f;
-  duration = static_cast<float>(gun.duration) / 100;
-  maxRadTime = 0.15f * (static_cast<float>(gun.duration) / 100) + 0.09f;
+  maxRadius = gun.radiusUnits() + 0.1f;
+  duration = gun.durationSeconds();
+  maxRadTime = 0.15f * gun.durationSeconds() + 0.09f;
   // The reserve is figured from the stored duration, not seconds.
   potentialForce = static_cast<float>(gun.force) * 15 * static_cast<float>(gun.duration) / 10;
   FinalInit();

@@ -1,3 +1,4 @@
+#include "game/weapons/Gun.h"
 #include "game/weapons/ExplosionManager.h"
 
 #include <algorithm>
@@ -45,10 +46,10 @@ void ExplosionManager::ProcessNewExplosion(int radius, int force, int duration, 
   ClearEmpty();
   for (ExplosionToSpawn& q : explosionsToSpawn) {
     const float d = glm::distance(q.position, position);
-    const float s = static_cast<float>(radius + q.radius) / 10;
+    const float s = Gun::Units(radius + q.radius);
     if (d <= s && d / s < _combineDistanceProportion) {
       ExplosionToSpawn m;
-      m.radius = VolumeMerge(static_cast<float>(radius) / 10, static_cast<float>(q.radius) / 10);
+      m.radius = VolumeMerge(Gun::Units(radius), Gun::Units(q.radius));
       m.force = static_cast<int>(static_cast<float>(std::min(force, q.force)) / 25 + static_cast<float>(std::max(force, q.force)));
       m.duration = static_cast<int>(static_cast<float>(std::min(duration, q.duration)) / 20 +
                                     static_cast<float>(std::max(duration, q.duration)));
@@ -65,12 +66,12 @@ void ExplosionManager::ProcessNewExplosion(int radius, int force, int duration, 
     if (!b) continue;
     const glm::vec3 bp = b->transform().position();
     const float d = glm::distance(bp, position);
-    if (d > static_cast<float>(radius + b->radius) / 10) continue;
+    if (d > Gun::Units(radius + b->radius)) continue;
     if (d >= _combineDistanceProportion) continue;
     // A zero duration never merges (the age proportion is not finite).
     if (b->duration == 0 || (now - b->startTime) / static_cast<float>(b->duration) >= _combineMaxTimeProportion) continue;
     ExplosionToSpawn m;
-    m.radius = VolumeMerge(static_cast<float>(radius) / 10, static_cast<float>(b->radius) / 10);
+    m.radius = VolumeMerge(Gun::Units(radius), Gun::Units(b->radius));
     m.force = b->force + force;
     m.duration = std::max(b->duration, duration);
     m.position = (position + bp) * 0.5f;
@@ -124,7 +125,7 @@ Breaker* ExplosionManager::SpawnBreaker(int radius, int force, int duration, con
   breakers.push_back(b);
   ++breakersSpawned;
   if (force >= 1)
-    shakeSources.push_back({force, 2 * static_cast<float>(duration) / 100, Time::time(), position});
+    shakeSources.push_back({force, 2 * Gun::Seconds(duration), Time::time(), position});
   return b;
 }
 

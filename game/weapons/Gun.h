@@ -54,6 +54,11 @@ class Gun : public Goods {
   // next start).
   void SpendFreeUse();
   void ResetCampaign() { amountCampaign = 0; }
+  // The stored integers in world units and seconds; the merge arithmetic keeps the integers.
+  static float Units(int tenths) { return static_cast<float>(tenths) / 10; }
+  static float Seconds(int hundredths) { return static_cast<float>(hundredths) / 100; }
+  float radiusUnits() const { return Units(radius); }
+  float durationSeconds() const { return Seconds(duration); }
   int getRadius() const { return radius; }
   int getForce() const { return force; }
   int getDuration() const { return duration; }

@@ -34,14 +34,14 @@ void TornadoControl::Awake() {
 void TornadoControl::InitializeTornado(Gun* gun) {
   if (!gun) return;
   collider = GetComponent<CapsuleCollider>();
-  if (CapsuleCollider* c = collider.Get()) c->SetRadius(static_cast<float>(gun->radius) / 10);
+  if (CapsuleCollider* c = collider.Get()) c->SetRadius(gun->radiusUnits());
   windPower = static_cast<float>(gun->force) / 10;
-  if (ParticleSystem* p = ps.Get()) p->startLifetimeMultiplier = p->simulationSpeed * static_cast<float>(gun->duration) / 100;
+  if (ParticleSystem* p = ps.Get()) p->startLifetimeMultiplier = p->simulationSpeed * gun->durationSeconds();
   StartRoutine(FinishUp(gun));
 }
 
 Routine TornadoControl::FinishUp(Gun* gun) {
-  co_await WaitSeconds(static_cast<float>(gun->duration) / 100 + 1);
+  co_await WaitSeconds(gun->durationSeconds() + 1);
   if (CapsuleCollider* c = collider.Get()) gameObject()->scene()->Destroy(c);
   _rbs.clear();
   if (ParticleSystem* p = ps.Get()) p->Stop();
