@@ -316,3 +316,39 @@ QORM_BENCH_CASE("physics_remove_one_at_a_time", ([] {
   result.extra["removed_seen_by_queries"] = seen;
   return result;
 }));
+
+// What still pieces cost per step: 300 falling boxes beside 0 or 10,000 frozen (kinematic, still)
+// pieces spread over a field. Frozen pieces should cost drawing and memory, not step time.
+QORM_BENCH_CASE("physics_frozen_cost", ([] {
+  bench::Result result;
+  double stepMs[2] = {0, 0};
+  const int frozenCounts[2] = {0, 10000};
+  for (int k = 0; k < 2; ++k) {
+    Scene scene;
+    PhysicsWorld* world = PhysicsWorld::Install(scene);
+    GameObject* ground = scene.CreateObject("ground");
+    ground->transform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->SetSize({400, 1, 400});
+    for (int i = 0; i < frozenCounts[k]; ++i) {
+      GameObject* p = scene.CreateObject("frozen");
+      p->transform().SetPosition({static_cast<float>(i % 100) * 1.5f - 75, 0.25f, static_cast<float>(i / 100) * 1.5f - 75});
+      p->AddComponent<BoxCollider>()->SetSize(glm::vec3(0.5f));
+      p->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    }
+    for (int i = 0; i < 300; ++i) {
+      GameObject* b = scene.CreateObject("box");
+      b->transform().SetPosition({static_cast<float>(i % 10) * 0.6f, 2.0f + static_cast<float>(i / 10) * 0.6f, 200});
+      b->AddComponent<BoxCollider>()->SetSize(glm::vec3(0.5f));
+      b->AddComponent<Rigidbody>();
+    }
+    for (int i = 0; i < 20; ++i) scene.Frame(Time::fixedDeltaTime());
+    std::vector<double> steps;
+    for (int i = 0; i < 120; ++i) steps.push_back(bench::TimeMs([&] { world->FixedStep(Time::fixedDeltaTime()); }));
+    stepMs[k] = bench::Median(steps);
+    result.samplesMs.push_back(stepMs[k]);
+  }
+  result.extra["step_ms_no_frozen"] = stepMs[0];
+  result.extra["step_ms_10000_frozen"] = stepMs[1];
+  result.extra["ratio"] = stepMs[0] > 0 ? stepMs[1] / stepMs[0] : 0;
+  return result;
+}));

@@ -133,6 +133,11 @@ class PhysicsWorld : public FrameSystem {
   int bodyCount() const;        // rigid bodies in the Bullet world
   int collisionObjectCount() const;  // everything in the Bullet world
   int constraintCount() const;
+  // Broadphase pairs now, and pairs of two moving objects refused so far: each moving object
+  // keeps at most 96 pairs with other moving ones, so bodies piled on one spot cost bounded
+  // memory (pairs with static colliders and triggers are never refused).
+  int pairCount() const;
+  size_t refusedPairCount() const;
 
   detail::WorldImpl& impl() { return *impl_; }
 

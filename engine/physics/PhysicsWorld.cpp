@@ -967,6 +967,8 @@ int PhysicsWorld::collisionObjectCount() const {
   return impl_->world.getNumCollisionObjects() - static_cast<int>(impl_->pendingRemoval.size());
 }
 int PhysicsWorld::constraintCount() const { return impl_->world.getNumConstraints(); }
+int PhysicsWorld::pairCount() const { return impl_->pairCache.getNumOverlappingPairs(); }
+size_t PhysicsWorld::refusedPairCount() const { return impl_->pairCache.refusedPairs; }
 
 glm::vec3 Physics::gravity() {
   PhysicsWorld* w = PhysicsWorld::Current();

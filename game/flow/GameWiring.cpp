@@ -25,8 +25,10 @@ void WireGame(const GameWorldOptions& options) {
 
   // Not built yet, so left empty (each caller carries on without):
   //   campaign:   PlayerController::isCampaignMode, GameManager::playingCampaignHook,
-  //               WeaponHooks::campaignMaxFirePower, DebriManager::campaignPlaying,
-  //               campaignCheckProgress, campaignMaxProgress, campaignLevelDone
+  //               WeaponHooks::campaignMaxFirePower,
+  //               DebriManager::campaignCheckProgress (CampaignManager.CheckPorgress),
+  //               DebriManager::campaignMaxProgress (maxProgress), DebriManager::campaignLevelDone
+  //               (MechanicLevelDone): the level-done timer and the finish button call these
   //   editor:     PlayerController::isBuilding
   //   tutorial:   MobileControls::isTutorial, WeaponHooks::tutorialRunning
   //   statistics: WeaponHooks::statRecordGunUse, WeaponHooks::statRecordBarrelGoOff
@@ -42,7 +44,6 @@ std::vector<WiringLink> WiringLinks() {
       {"PlayerController::isCampaignMode", "campaign", false, set(PlayerController::isCampaignMode)},
       {"GameManager::playingCampaignHook", "campaign", false, set(GameManager::playingCampaignHook)},
       {"WeaponHooks::campaignMaxFirePower", "campaign", false, set(WeaponHooks::campaignMaxFirePower)},
-      {"DebriManager::campaignPlaying", "campaign", false, set(DebriManager::campaignPlaying)},
       {"DebriManager::campaignCheckProgress", "campaign", false, set(DebriManager::campaignCheckProgress)},
       {"DebriManager::campaignMaxProgress", "campaign", false, set(DebriManager::campaignMaxProgress)},
       {"DebriManager::campaignLevelDone", "campaign", false, set(DebriManager::campaignLevelDone)},

@@ -174,7 +174,7 @@ AnimatedContainer* PopUp(GameObject* parent, const char* name, const std::string
   panel->raycastTarget = true;  // a touch on the panel does not turn the camera
   HudStyle::Label(panel->gameObject(), "Title", {0, 1}, {size.x - 130, 48}, {24, -14}, 28, HAlign::Left, HudStyle::kGold,
                   title);
-  Button* close = HudStyle::TextButton(panel->gameObject(), "Hide()", "\u00D7", {1, 1}, {88, 72}, {-10, -8},
+  Button* close = HudStyle::TextButton(panel->gameObject(), "Hide()", "\u00D7", {1, 1}, {76, 60}, {-12, -12},
                                        HudStyle::kButton, 40);
   Ref<AnimatedContainer> self(c);
   close->onClick.AddListener([self] {
@@ -322,8 +322,8 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   // Timer: the stopwatch and the detonation delay (the weapons put their delay panel in "Delay").
   AnimatedContainer* timerPanel = PopUp(holder, "Timer Panel", HudKey("timerPanel"), {420, 390}, popL, popP, &body);
   GameObject* delaySlot = UI::CreateObject("Delay", body);
-  delaySlot->GetComponent<RectTransform>()->Place({0.5f, 1}, {380, 190}, {0, -76});
-  Button* watch = HudStyle::TextButton(body, "SwitchTimer()", "", {0.5f, 0}, {372, 76}, {0, 20}, HudStyle::kButton);
+  delaySlot->GetComponent<RectTransform>()->Place({0.5f, 1}, {380, 290}, {0, -76});
+  Button* watch = HudStyle::TextButton(body, "SwitchTimer()", "", {0.5f, 1}, {372, 76}, {0, -186}, HudStyle::kButton);
   HudStyle::Icon(watch->gameObject(), "stopwatch", {-150, 0}, 40, HudStyle::kGold);
   HudStyle::Label(watch->gameObject(), "Text", {0.5f, 0.5f}, {280, 60}, {30, 0}, 28, HAlign::Left, HudStyle::kText,
                   HudKey("stopwatch"));
@@ -350,7 +350,7 @@ GameObject* BuildTouchControls(Scene& scene, PlayerController* pc, PlayerRig& ri
   Button* restart = RoundButton(holder, "RestartLevel()", "restart", HudKey("restart"), kB);
   PlaceHud(restart->gameObject(), column(2, false), column(2, true));
   restart->onClick.AddListener([] {
-    if (UserLogger* log = UserLogger::Instance) log->LogMessageWhite(HudText("restart"), 1.5f);
+    if (GameManager* gm = GameManager::Instance) gm->RestartLevel();
   });
   Image* locked = HudStyle::Panel(holder, "Restart Locked", {1, 1}, {250, 48}, {0, 0});
   locked->cornerRadius = 24;

@@ -373,7 +373,7 @@ Routine DebriManager::ProgressUpdate() {
   SetLabel(progressT, text);
   SetLabel(progressT2, text);
   for (auto& listener : progressListeners) listener(progress);
-  if (campaignPlaying && campaignPlaying()) {
+  if (GameManager::playingCampaignHook && GameManager::playingCampaignHook()) {
     if (campaignCheckProgress) campaignCheckProgress(progress);
     if (CampaignWeaponsSpent()) RestartLevelDoneTimer();
   }

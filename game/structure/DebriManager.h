@@ -89,9 +89,9 @@ class DebriManager : public Component {
   bool levelDoneTimerRunning() const { return levelDoneTimer_.IsRunning(); }
   static constexpr float kLevelDoneSeconds = 10;
 
-  // The campaign's side of progress and the level end. The campaign is built later; these are
-  // set in game/flow/GameWiring.cpp (unset: no campaign level is being played).
-  static inline std::function<bool()> campaignPlaying;          // CampaignManager.playingCampaign
+  // The campaign's side of progress and the level end (whether a campaign level is played is
+  // GameManager::playingCampaignHook). The campaign is built later; game/flow/GameWiring.cpp sets
+  // these then.
   static inline std::function<void(float)> campaignCheckProgress;  // CampaignManager.CheckPorgress
   static inline std::function<float()> campaignMaxProgress;     // CampaignManager.maxProgress
   static inline std::function<void()> campaignLevelDone;        // CampaignManager.MechanicLevelDone

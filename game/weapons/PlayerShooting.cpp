@@ -20,6 +20,7 @@
 #include "game/structure/ExplosionRigid.h"
 #include "game/weapons/Charge.h"
 #include "game/weapons/Gun.h"
+#include "game/weapons/ShotLimit.h"
 #include "game/weapons/TimerClock.h"
 #include "game/weapons/TimerController.h"
 #include "game/weapons/TornadoControl.h"
@@ -234,12 +235,14 @@ GameObject* PlayerShooting::GunProceedUse(Gun* gun, glm::vec3 spawnPos, glm::qua
                                                                                       : gun->placePrefab.Get();
     if (!prefab) return nullptr;
     GameObject* copy = s->Instantiate(prefab, spawnPos, spawnRot, root);
+    ShotLimit::Admit(copy);
     if (auto* tc = copy->GetComponent<TornadoControl>()) tc->InitializeTornado(gun);
     return copy;
   }
   GameObject* prefab = gun->placePrefab.Get();
   if (!prefab) return nullptr;
   GameObject* copy = s->Instantiate(prefab, spawnPos, spawnRot, root);
+  ShotLimit::Admit(copy);
   if (Collider* player = physPlayerCollider.Get())
     if (glm::distance(spawnPos, player->transform().position()) < 5)
       if (Collider* c = copy->GetComponentInChildren<Collider>()) Physics::IgnoreCollision(c, player, true);

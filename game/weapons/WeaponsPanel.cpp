@@ -62,7 +62,7 @@ GameObject* BuildWeaponsPanel(Scene& s, TimerController* tc, qorm::TimerClock* c
       ->onClick.AddListener([] { if (TimerController::Instance) TimerController::Instance->IncreaseTimer(); });
   GameObject* startObj = UI::CreateObject("Start timer", timerParent);
   startObj->GetComponent<RectTransform>()->Place({1, 0}, {380, 80}, {-24, 132});
-  if (touchSlot) startObj->GetComponent<RectTransform>()->Place({0.5f, 1}, {380, 80}, {0, -108});
+  if (touchSlot) startObj->GetComponent<RectTransform>()->Place({0.5f, 1}, {380, 80}, {0, -206});  // under the stopwatch
   auto* start = startObj->AddComponent<AnimatedContainer>();
   Button* sb = TextButton(startObj, "Start", HudKey("startCharges"), {0.5f, 0.5f}, {380, 80}, {0, 0},
                           {0.9f, 0.35f, 0.2f, 1}, 30);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -148,8 +149,53 @@ struct LayerFilter : btOverlapFilterCallback {
 
 // Pair cache whose per-proxy scans (O(all pairs) each) can be skipped while a batch of objects
 // leaves: the batch removes its pairs in one pass first.
+// Bullet's pair cache, with a bound on what a heap of moving bodies can cost: every pair of two
+// moving (non-static, non-trigger) objects holds a manifold and an algorithm, so bodies spawned
+// on one spot would want every pair of them. Each moving object keeps at most
+// kMaxMovingPairs such pairs; more are refused (and asked again as the bodies move). Pairs with
+// static objects and triggers are never refused.
 struct PairCache : btHashedOverlappingPairCache {
+  static constexpr int kMaxMovingPairs = 96;
   bool skipProxyScans = false;
+  size_t refusedPairs = 0;  // pairs refused by the bound so far
+  std::unordered_map<const btBroadphaseProxy*, int> movingPairs;
+
+  static bool Moving(const btBroadphaseProxy* p) {
+    const auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+    return !o->isStaticObject() && !IsTriggerObject(o);
+  }
+  void Forget(const btBroadphaseProxy* p) {
+    auto it = movingPairs.find(p);
+    if (it != movingPairs.end() && --it->second <= 0) movingPairs.erase(it);
+  }
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override {
+    const int before = getNumOverlappingPairs();
+    btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(a, b);
+    // Only a new pair of two moving objects is counted (an existing one is found, not added).
+    if (!pair || getNumOverlappingPairs() == before || !Moving(a) || !Moving(b)) return pair;
+    int& na = movingPairs[a];
+    int& nb = movingPairs[b];
+    if (na >= kMaxMovingPairs || nb >= kMaxMovingPairs) {
+      if (na == 0) movingPairs.erase(a);
+      if (nb == 0) movingPairs.erase(b);
+      // New: no algorithm or manifold yet, so no dispatcher is needed to take it out.
+      btHashedOverlappingPairCache::removeOverlappingPair(a, b, nullptr);
+      ++refusedPairs;
+      return nullptr;
+    }
+    ++na;
+    ++nb;
+    return pair;
+  }
+  void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* d) override {
+    const int before = getNumOverlappingPairs();
+    void* info = btHashedOverlappingPairCache::removeOverlappingPair(a, b, d);
+    if (getNumOverlappingPairs() < before && Moving(a) && Moving(b)) {
+      Forget(a);
+      Forget(b);
+    }
+    return info;
+  }
   void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* d) override {
     if (!skipProxyScans) btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, d);
   }

@@ -300,5 +300,37 @@ TEST_F(BodyTest, InactivePiecesJoinInOneBatchAndKeepTheirBulletObjects) {
   EXPECT_EQ(first->impl(), bulletBody);
 }
 
+// Bodies spawned on one spot would want a pair (a manifold and an algorithm) with every other:
+// each keeps at most the bound with other moving bodies, while a heap smaller than the bound
+// keeps all its pairs, and the ground's pairs are never refused.
+TEST_F(BodyTest, BodiesPiledOnOneSpotKeepBoundedPairs) {
+  struct Case {
+    int bodies;
+    bool refused;
+  };
+  for (const Case c : {Case{40, false}, Case{400, true}}) {
+    SCOPED_TRACE(c.bodies);
+    Scene heap;
+    PhysicsWorld* w = PhysicsWorld::Install(heap);
+    GameObject* ground = heap.CreateObject("ground");
+    ground->transform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->SetSize({100, 1, 100});
+    for (int i = 0; i < c.bodies; ++i) {
+      GameObject* b = heap.CreateObject("b");
+      b->transform().SetPosition({0, 0.5f, 0});
+      b->AddComponent<BoxCollider>()->SetSize(glm::vec3(1));
+      b->AddComponent<Rigidbody>();
+    }
+    for (int i = 0; i < 3; ++i) heap.Frame(1.0 / 60);
+    if (c.refused) {
+      EXPECT_GT(w->refusedPairCount(), 0u);
+      EXPECT_LE(w->pairCount(), c.bodies * 96 / 2 + c.bodies);
+    } else {
+      EXPECT_EQ(w->refusedPairCount(), 0u);
+      EXPECT_GT(w->pairCount(), c.bodies);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qorm::test

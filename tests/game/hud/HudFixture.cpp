@@ -4,6 +4,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Physics.h"
 #include "engine/time/Time.h"
+#include "game/flow/GameManager.h"
 #include "game/localisation/LanguageManager.h"
 #include "game/player/PlayerController.h"
 #include "game/structure/DebriManager.h"
@@ -42,7 +43,7 @@ void HudTest::TearDown() {
   Input::SetSimulateTouchWithMouse(false);
   Input::ResetState();
   Time::SetTimeScale(1);
-  DebriManager::campaignPlaying = nullptr;
+  GameManager::playingCampaignHook = nullptr;
   DebriManager::campaignCheckProgress = nullptr;
   DebriManager::campaignMaxProgress = nullptr;
   DebriManager::campaignLevelDone = nullptr;

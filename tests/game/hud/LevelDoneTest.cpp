@@ -14,7 +14,7 @@ namespace {
 class LevelDone : public HudTest {
  protected:
   void Start(bool campaign) {
-    if (campaign) DebriManager::campaignPlaying = [] { return true; };
+    if (campaign) GameManager::playingCampaignHook = [] { return true; };
     DebriManager::campaignLevelDone = [this] { ++levelsDone; };
     Build();
     dm = DebriManager::instance;
@@ -70,7 +70,7 @@ TEST_F(LevelDone, NeverOutsideACampaignLevelNorWhileCampaignWeaponsRemain) {
 
   Weaponry* w = Weaponry::instance;
   ASSERT_TRUE(w);
-  DebriManager::campaignPlaying = [] { return true; };
+  GameManager::playingCampaignHook = [] { return true; };
   w->guns.front()->amountCampaign = 1;
   BreakOne();
   GameSeconds(21);

@@ -1,9 +1,12 @@
-// Offscreen pictures of the weapons on the test map, written to the test artefacts folder.
+// Offscreen pictures of the weapons on the test map, written to the test artefacts folder; the
+// missile's is also checked where its blast is.
 #include <cstdlib>
+#include <vector>
 
 #include "WeaponsFixture.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Render.h"
+#include "game/weapons/Breaker.h"
 #include "game/weapons/PlayerShooting.h"
 #include "game/weapons/TimerController.h"
 #include "game/weapons/Weaponry.h"
@@ -49,16 +52,62 @@ class Pictures : public WeaponsTest {
     rs->Render();
     EXPECT_TRUE(rs->Screenshot(path)) << path;
   }
+  struct Grab {
+    std::vector<unsigned char> rgba;
+    int w = 0, h = 0;
+  };
+  Grab Picture() {
+    Grab g;
+    rs->Render();
+    EXPECT_TRUE(rs->ReadPixels(g.rgba, g.w, g.h));
+    return g;
+  }
+  // Mean change of colour (0..1 per channel) in a square of half-size r around (x, y), top row first.
+  static float Change(const Grab& a, const Grab& b, int x, int y, int r) {
+    double sum = 0;
+    int n = 0;
+    for (int py = std::max(0, y - r); py < std::min(a.h, y + r); ++py)
+      for (int px = std::max(0, x - r); px < std::min(a.w, x + r); ++px, ++n)
+        for (int k = 0; k < 3; ++k) {
+          const size_t i = (static_cast<size_t>(py) * a.w + px) * 4 + k;
+          sum += std::abs(int(a.rgba[i]) - int(b.rgba[i])) / 255.0;
+        }
+    return n ? static_cast<float>(sum / (3.0 * n)) : 0.0f;
+  }
   std::unique_ptr<Window> window;
   std::unique_ptr<RenderSystem> rs;
 };
 
+// A shot changes the picture where it goes off, and much less elsewhere: the rocket's blast, its
+// smoke and the broken blocks are drawn at the breaker's place on screen.
 TEST_F(Pictures, MissileHittingATower) {
-  Shot("Rocket", {-2, 6, -18}, {-2, 4, 5});
+  const glm::vec3 from{-2, 6, -18}, to{-2, 4, 5};
+  Aim(from, to);
+  Frames(2);
+  const Grab before = Picture();
+  Shot("Rocket", from, to);
+  glm::vec3 blast(0);
   for (int i = 0; i < 240 && WeaponsScenario::GetCounters().breakersFired == 0; ++i) Frames(1, 1.0 / 30);
   ASSERT_GT(WeaponsScenario::GetCounters().breakersFired, 0);
+  const auto breakers = scene.FindObjectsOfType<Breaker>();
+  ASSERT_FALSE(breakers.empty());
+  for (Breaker* b : breakers) blast += b->transform().position() / static_cast<float>(breakers.size());
   Frames(5);
+  const Grab after = Picture();
   Save("weapons_missile.png");
+  ASSERT_EQ(before.w, after.w);
+  Camera* cam = Camera::main();
+  ASSERT_NE(cam, nullptr);
+  const glm::vec3 vp = cam->WorldToViewportPoint(blast);
+  ASSERT_GT(vp.z, 0) << "the blast is in front of the camera";
+  const int x = static_cast<int>(vp.x * after.w), y = static_cast<int>((1 - vp.y) * after.h);
+  const int r = after.h / 20;
+  const float near = Change(before, after, x, y, r);
+  // The far corner the blast cannot reach: the sky above and to the side.
+  const int fx = x < after.w / 2 ? after.w - r - 1 : r, fy = r;
+  const float far = Change(before, after, fx, fy, r);
+  EXPECT_GT(near, 0.08f) << "blast at pixel " << x << "," << y;
+  EXPECT_GT(near, 4 * far + 0.01f) << "the change is not where the blast is";
 }
 
 TEST_F(Pictures, BlackHole) {
