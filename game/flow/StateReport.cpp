@@ -174,8 +174,7 @@ void ReportCatalogue(const GameWorld& w, json& j) {
     c["map"] = mm->cmapid;
     c["playing"] = mm->IsPlaying();
     c["unlocked"] = mm->CurrentPackUnlocked();
-    GameObject* m = mm->currentMap.Get();
-    c["map_blocks"] = m ? static_cast<int>(m->transform().childCount()) : 0;
+    c["map_blocks"] = mm->BlocksOnMap();
   }
   if (GameManager* gm = w.gameManager) {
     c["terrain"] = gm->curTerID;

@@ -18,6 +18,7 @@
 #include "game/structure/DebriManager.h"
 #include "game/structure/Destructable.h"
 #include "game/structure/StructureContent.h"
+#include "game/weapons/WeaponsSetup.h"
 
 namespace qorm {
 
@@ -227,6 +228,7 @@ Routine MapManager::MapRoutine() {
   }
   if (DebriManager* dm = DebriManager::instance)
     dm->connectionForce = Prefs::GetFloat("ConnectionForce", 2000) * t->instance->connectionForceMult;
+  PlaceBarrelsAt(*gameObject()->scene(), t->barrels);
   co_await EndOfFrame();
   if (GameManager* gm = GameManager::Instance) gm->SetObjectHealth(t->instance->objectHealth);
   mapRecreationC = {};
@@ -337,6 +339,15 @@ GameObject* MapManager::ShownObject() const {
   if (MapPackSO* pack = CurrentPack())
     if (GameObject* p = pack->previewObject_OnScene.Get(); p && p->activeSelf()) return p;
   return nullptr;
+}
+
+int MapManager::BlocksOnMap() const {
+  GameObject* m = currentMap.Get();
+  if (!m) return 0;
+  int n = 0;
+  for (Transform* c : m->transform().children())
+    if (c->gameObject()->GetComponent<Destructable>()) ++n;
+  return n;
 }
 
 // ---- hidden preview mode ----

@@ -122,6 +122,8 @@ class MapManager : public Component {
   MapCompaign* GetCurrentMapCampaign() const;
   // What the preview camera should circle: the current map, else the bundle preview on show.
   GameObject* ShownObject() const;
+  // Blocks standing under the current map's root (its barrels and spawned objects left out).
+  int BlocksOnMap() const;
 
   // ---- hidden preview mode ----
   void ClickEasterBtn();

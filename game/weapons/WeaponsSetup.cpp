@@ -39,12 +39,14 @@ std::vector<std::unique_ptr<SpecialDeal>>& Deals() {
 
 }  // namespace
 
-int PlaceBarrels(Scene& scene) {
+int PlaceBarrels(Scene& scene) { return PlaceBarrelsAt(scene, Plan().positions); }
+
+int PlaceBarrelsAt(Scene& scene, const std::vector<glm::vec3>& positions) {
   BarrelPlan& p = Plan();
-  if (!p.gun || !p.gun->placePrefab) return 0;
+  if (!p.gun || !p.gun->placePrefab || positions.empty()) return 0;
   GameObject* root = MapManager::MapRoot();
   int n = 0;
-  for (const glm::vec3& pos : p.positions) {
+  for (const glm::vec3& pos : positions) {
     scene.Instantiate(p.gun->placePrefab.Get(), pos, glm::quat(1, 0, 0, 0), root);
     ++n;
   }

@@ -8,6 +8,9 @@
 //
 // The scenario runner reaches the weapons through WeaponsScenario (WeaponsScenario.h).
 #include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
 
 #include "game/weapons/WeaponsScenario.h"
 
@@ -38,6 +41,8 @@ bool SetUpWeapons(Scene& scene, GameWorld& world, const GameWorldOptions& option
 
 // Places the armoury's barrel props at the positions listed in the content, under the map root.
 int PlaceBarrels(Scene& scene);
+// The same barrel at the given places (a premade map's own), under the map root.
+int PlaceBarrelsAt(Scene& scene, const std::vector<glm::vec3>& positions);
 
 
 }  // namespace qorm

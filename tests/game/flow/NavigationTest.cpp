@@ -20,6 +20,7 @@
 #include "game/maps/MapManager.h"
 #include "game/player/PlayerController.h"
 #include "game/structure/DebriManager.h"
+#include "game/weapons/Barrel.h"
 #include "game/weapons/Weaponry.h"
 
 namespace qorm::testing {
@@ -49,10 +50,7 @@ class FlowWorld : public ::testing::Test {
   }
   MapManager* mm() { return world.mapManager; }
   GameManager* gm() { return world.gameManager; }
-  int BlocksOnMap() {
-    GameObject* m = mm()->currentMap.Get();
-    return m ? static_cast<int>(m->transform().childCount()) : -1;
-  }
+  int BlocksOnMap() { return mm()->currentMap ? mm()->BlocksOnMap() : -1; }
   // The road up to a running level on map `map` of bundle 0.
   void StartMap(int map) {
     mm()->ShowMapBundles();
@@ -119,6 +117,29 @@ TEST_F(FlowWorld, PagingWrapsAroundAndEveryMapShownIsBuiltInFull) {
   EXPECT_EQ(mm()->currentMap.Get(), nullptr);
   EXPECT_TRUE(world.debriManager->destructableList.empty());
   EXPECT_TRUE(mm()->CurrentPack()->previewObject_OnScene->activeSelf());
+}
+
+TEST_F(FlowWorld, AMapsOwnBarrelsStandWithItAndGoWithIt) {
+  MapPackSO* pack = mm()->mappacks[0];
+  int withBarrels = -1;
+  for (size_t i = 0; i < pack->maps.size() && withBarrels < 0; ++i)
+    if (!pack->maps[i].barrels.empty()) withBarrels = static_cast<int>(i);
+  ASSERT_GE(withBarrels, 0);
+  mm()->ShowMapBundles();
+  mm()->SelectMapBundle();
+  for (int i = 0; i < withBarrels; ++i) mm()->NextMapID(true);
+  UntilArmed();
+  auto barrels = [&] {
+    int n = 0;
+    if (GameObject* m = mm()->currentMap.Get())
+      for (Transform* c : m->transform().children()) n += c->gameObject()->GetComponent<Barrel>() ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(barrels(), static_cast<int>(pack->maps[static_cast<size_t>(withBarrels)].barrels.size()));
+  EXPECT_EQ(BlocksOnMap(), pack->maps[static_cast<size_t>(withBarrels)].blockCount);
+  mm()->NextMapID(true);
+  UntilArmed();
+  EXPECT_EQ(barrels(), static_cast<int>(pack->maps[static_cast<size_t>(withBarrels + 1)].barrels.size()));
 }
 
 TEST_F(FlowWorld, TheStoredConnectionForceScalesTheJoints) {
