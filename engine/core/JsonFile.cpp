@@ -1,5 +1,6 @@
 #include "engine/core/JsonFile.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -161,6 +162,13 @@ bool ParseJsonText(const std::string& text, const std::string& source, json& out
 }
 
 bool LoadJsonFile(const std::string& path, json& out, std::string& error, const JsonFileLimits& limits) {
+  // A pipe or a device would block or never end: only plain files are read.
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    error = path + ": top level: not a plain file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": top level: cannot open the file";

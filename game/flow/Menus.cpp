@@ -362,16 +362,11 @@ AnimatedContainer* BuildMapChooser(GameObject* root, MapManager* mm, MapPickerIn
   pbg->color = kPanel;
   pbg->cornerRadius = 28;
   pbg->raycastTarget = false;
-  GameObject* row = Node(p, "Stars", {0.5f, 1}, {520, 80}, {0, -10});
+  // Narrow enough for the tall layout's panel (440 wide): one label per star, "★ 50%", in order.
+  GameObject* row = Node(p, "Stars", {0.5f, 1}, {420, 80}, {0, -10});
   for (int i = 0; i < 3; ++i) {
-    const float x = -170.0f + 170.0f * static_cast<float>(i);
-    BasicLabel* star = Text(row, "Star", {0.5f, 0.5f}, {60, 60}, {x - 42, 0}, 48, kGold);
-    star->bestFit = false;
-    static const char* const kStars[3] = {"\u2605", "\u2605\u2605", "\u2605\u2605\u2605"};
-    star->SetText(kStars[i]);
-    star->GetComponent<RectTransform>()->sizeDelta = {90.0f, 60};
-    star->fontSize = i == 0 ? 40.0f : i == 1 ? 30.0f : 22.0f;
-    info->thresholdT[i] = Text(row, "Threshold", {0.5f, 0.5f}, {100, 60}, {x + 36, 0}, 40, {1, 1, 1, 1}, HAlign::Left, true);
+    const float x = -140.0f + 140.0f * static_cast<float>(i);
+    info->thresholdT[i] = Text(row, "Threshold", {0.5f, 0.5f}, {136, 60}, {x, 0}, 34, kGold, HAlign::Center, true);
   }
   GameObject* best = Node(p, "Best", {0.5f, 0}, {520, 56}, {0, 12});
   Localised(Text(best, "Caption", {0, 0.5f}, {230, 50}, {20, 0}, 30, kCaption, HAlign::Right), "best");
@@ -518,7 +513,9 @@ void MapPickerInfo::Refresh() {
   }
   if (t)
     for (int i = 0; i < 3; ++i)
-      if (BasicLabel* l = thresholdT[i].Get()) l->SetText(Percent(t->campaign->StarPercentage(i + 1)));
+      if (BasicLabel* l = thresholdT[i].Get()) {
+        l->SetText("\u2605 " + Percent(t->campaign->StarPercentage(i + 1)));
+      }
   if (BasicLabel* l = maxProgressT.Get()) {
     // The campaign's own best share of this level (its bundle counter starts at 0).
     const float best = Prefs::GetFloat("0Level" + std::to_string(mm->cmapid) + "Progress", 0);

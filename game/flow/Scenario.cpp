@@ -119,25 +119,25 @@ bool CheckStep(const json& s, std::string& why) {
 
 bool ParseScenario(const json& j, const std::string& source, ScenarioScript& out, std::string& error) {
   if (!j.is_object()) {
-    error = source + ": a scenario is a JSON object";
+    error = source + ": top level: a scenario is a JSON object";
     return false;
   }
   if (j.contains("map")) {
     if (!j["map"].is_string() || j["map"].get<std::string>().size() > 1024) {
-      error = source + ": 'map' takes a map file name";
+      error = source + ": map: takes a map file name";
       return false;
     }
     out.map = j["map"].get<std::string>();
   }
   if (j.contains("seed")) {
     if (!j["seed"].is_number_unsigned() && !(j["seed"].is_number_integer() && j["seed"].get<long>() >= 0)) {
-      error = source + ": 'seed' takes a whole number >= 0";
+      error = source + ": seed: takes a whole number >= 0";
       return false;
     }
     out.seed = j["seed"].get<uint64_t>();
   }
   if (!j.contains("steps") || !j["steps"].is_array()) {
-    error = source + ": 'steps' must be an array";
+    error = source + ": steps: must be an array";
     return false;
   }
   if (j["steps"].size() > kMaxSteps) {

@@ -79,6 +79,11 @@ const std::vector<std::string>& Kinds() {
   return k;
 }
 
+void Prepare(const std::string& kind) {
+  Scratch();
+  if (kind == "map" || kind == "bundle" || kind == "terrains" || kind == "scenario") TheWorld();
+}
+
 std::string FileOf(const std::string& kind) {
   if (kind == "materials") return "structure/materials.json";
   if (kind == "blocks") return "structure/blocks.json";

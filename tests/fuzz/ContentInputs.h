@@ -15,6 +15,8 @@ struct Outcome {
 const std::vector<std::string>& Kinds();
 // The file under the content folder that `kind` replaces ("structure/materials.json").
 std::string FileOf(const std::string& kind);
+// Builds what `kind` reads against (the content copy, the world) ahead of the first input.
+void Prepare(const std::string& kind);
 // Reads `data` as that file. Never returns for an input that crashes, hangs or leaks: that is
 // what the sanitizers and the fuzzer catch.
 Outcome Feed(const std::string& kind, const std::string& data);

@@ -1,6 +1,9 @@
 // Content JSON: every refusal names the file, the place and the fault, and nothing throws.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -44,6 +47,14 @@ TEST(JsonFile, BoundsNestingAndSize) {
   EXPECT_EQ(error, "big.json: top level: too large (15 bytes, at most 10)");
   EXPECT_FALSE(LoadJsonFile("/nonexistent/x.json", out, error));
   EXPECT_EQ(error, "/nonexistent/x.json: top level: cannot open the file");
+  // A pipe would block the start for ever; a folder is no file either.
+  EXPECT_FALSE(LoadJsonFile(QORM_TEST_OUT, out, error));
+  EXPECT_EQ(error, std::string(QORM_TEST_OUT) + ": top level: not a plain file");
+  const std::string fifo = std::string(QORM_TEST_OUT) + "/json-fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(LoadJsonFile(fifo, out, error));
+  EXPECT_EQ(error, fifo + ": top level: not a plain file");
   const std::string path = std::string(QORM_TEST_OUT) + "/json-ok.json";
   std::ofstream(path) << R"({"n": [1, 2.5, -3], "s": "x"})";
   ASSERT_TRUE(LoadJsonFile(path, out, error)) << error;
