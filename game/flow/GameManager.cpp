@@ -1,5 +1,7 @@
 #include "game/flow/GameManager.h"
 
+#include "game/maps/CampaignManager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -164,7 +166,7 @@ void GameManager::MassInterpolationUpdate() {
 
 void GameManager::SetGravity(float newGrav) {
   // A campaign level always plays at 9.81 (the campaign sets the flag when it exists).
-  if (playingCampaignHook && playingCampaignHook()) newGrav = 9.81f;
+  if (CampaignManager* cm = CampaignManager::instance; cm && cm->playingCampaign) newGrav = 9.81f;
   SetGravity_Mechanic(newGrav);
 }
 

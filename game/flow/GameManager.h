@@ -90,8 +90,6 @@ class GameManager : public Component {
   float GetHealthMultiplier() const { return objectHealth; }
   void SetObjectHealth(float newVal) { objectHealth = newVal; }
   void ShowShop();
-  // Set by the campaign: whether a campaign level is being played.
-  static inline std::function<bool()> playingCampaignHook;
 
   // ---- navigation, pause and terrain ----
   // A terrain's sky: its colours, sun, bounce light and fog (the renderer's scene settings).

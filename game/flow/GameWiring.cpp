@@ -24,11 +24,6 @@ void WireGame(const GameWorldOptions& options) {
     };
 
   // Not built yet, so left empty (each caller carries on without):
-  //   campaign:   PlayerController::isCampaignMode, GameManager::playingCampaignHook,
-  //               WeaponHooks::campaignMaxFirePower,
-  //               DebriManager::campaignCheckProgress (CampaignManager.CheckPorgress),
-  //               DebriManager::campaignMaxProgress (maxProgress), DebriManager::campaignLevelDone
-  //               (MechanicLevelDone): the level-done timer and the finish button call these
   //   editor:     PlayerController::isBuilding
   //   tutorial:   MobileControls::isTutorial, WeaponHooks::tutorialRunning
   //   statistics: WeaponHooks::statRecordGunUse, WeaponHooks::statRecordBarrelGoOff
@@ -41,12 +36,6 @@ std::vector<WiringLink> WiringLinks() {
   auto set = [](const auto& slot) { return [&slot] { return static_cast<bool>(slot); }; };
   return {
       {"PlayerController::isTouchDevice", "platform choice", true, set(PlayerController::isTouchDevice)},
-      {"PlayerController::isCampaignMode", "campaign", false, set(PlayerController::isCampaignMode)},
-      {"GameManager::playingCampaignHook", "campaign", false, set(GameManager::playingCampaignHook)},
-      {"WeaponHooks::campaignMaxFirePower", "campaign", false, set(WeaponHooks::campaignMaxFirePower)},
-      {"DebriManager::campaignCheckProgress", "campaign", false, set(DebriManager::campaignCheckProgress)},
-      {"DebriManager::campaignMaxProgress", "campaign", false, set(DebriManager::campaignMaxProgress)},
-      {"DebriManager::campaignLevelDone", "campaign", false, set(DebriManager::campaignLevelDone)},
       {"PlayerController::isBuilding", "editor", false, set(PlayerController::isBuilding)},
       {"MobileControls::isTutorial", "tutorial", false, set(MobileControls::isTutorial)},
       {"WeaponHooks::tutorialRunning", "tutorial", false, set(WeaponHooks::tutorialRunning)},

@@ -21,6 +21,8 @@
 #include "game/localisation/LocalisedTexts.h"
 #include "game/maps/BundleContent.h"
 #include "game/maps/MapManager.h"
+#include "game/maps/CampaignManager.h"
+#include "game/economy/MoneyManager.h"
 #include "game/flow/GameWiring.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerSetup.h"
@@ -113,6 +115,8 @@ bool GameWorld::Build(Scene& scene, const GameWorldOptions& o, std::string& erro
   mapManager->content = content.get();
   mapManager->armAtCreation = catalogue;
   managers->AddComponent<GameStateEvents>();
+  campaignManager = managers->AddComponent<CampaignManager>();
+  moneyManager = managers->AddComponent<MoneyManager>();
   for (auto& pack : bundles->packs) mapManager->mappacks.push_back(pack.get());
   mapManager->bundles = bundles.get();
   if (o.effects) {

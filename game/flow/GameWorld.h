@@ -14,6 +14,8 @@ class GameManager;
 class LanguageManager;
 class DebriManager;
 class MapManager;
+class CampaignManager;
+class MoneyManager;
 class VFXManager;
 class SoundManager;
 struct WeaponsWorld;
@@ -48,6 +50,8 @@ class GameWorld {
   LanguageManager* languageManager = nullptr;
   DebriManager* debriManager = nullptr;
   MapManager* mapManager = nullptr;
+  CampaignManager* campaignManager = nullptr;
+  MoneyManager* moneyManager = nullptr;
   VFXManager* vfx = nullptr;
   SoundManager* sound = nullptr;
   GameObject* ground = nullptr;

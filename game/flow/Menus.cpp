@@ -1,3 +1,7 @@
+#include "game/economy/MoneyManager.h"
+#include "game/flow/StarBarView.h"
+#include "game/maps/CampaignManager.h"
+#include "game/weapons/Weaponry.h"
 #include "game/flow/Menus.h"
 
 #include <cstdio>
@@ -557,9 +561,128 @@ AnimatedContainer* ShowOnlyInPlay(GameObject* canvas) {
   c->startHidden = true;
   c->InstantHide();
   c->showOnSignals = {{"Map", "Start"}};
-  c->hideOnSignals = {{"Play", "Menu"}};
+  c->hideOnSignals = {{"Play", "Menu"}, {"Level", "End"}};
   return c;
 }
+
+namespace {
+BasicLabel* CampaignText(BasicLabel* l, const char* key) {
+  if (!LocalisedTexts::Apply(l, std::string("campaign.") + key)) l->SetText(key);
+  return l;
+}
+
+// Three star glyphs showing a star bar image (kept invisible) the campaign fills.
+Image* StarRow(GameObject* parent, const char* name, glm::vec2 anchor, glm::vec2 pos, float size) {
+  GameObject* row = Node(parent, name, anchor, {size * 3.4f, size}, pos);
+  auto* bar = row->AddComponent<Image>();
+  bar->color = {1, 235.0f / 255.0f, 4.0f / 255.0f, 0};
+  bar->fillAmount = 0;
+  bar->raycastTarget = false;
+  auto* view = row->AddComponent<StarBarView>();
+  view->bar = bar;
+  for (int i = 0; i < 3; ++i) {
+    BasicLabel* star = Text(row, "Star", {0.5f, 0.5f}, {size, size}, {(static_cast<float>(i) - 1) * size * 1.1f, 0}, size);
+    star->bestFit = false;
+    star->SetText("\u2605");
+    star->outline.width = 2;
+    star->outline.color = {0, 0, 0, 0.5f};
+    view->stars[i] = star;
+  }
+  return bar;
+}
+
+// The end-of-level screen: the stars of the run and the record, the destroyed share, the money
+// earned and the way on. And, in play, the campaign's star bar, thresholds and firepower.
+void BuildCampaignScreens(GameObject* root, GameWorld& world) {
+  CampaignManager* cm = world.campaignManager;
+  MoneyManager* money = world.moneyManager;
+  GameManager* gm = world.gameManager;
+  if (!cm) return;
+
+  // In play: stars so far against the first three thresholds, and the firepower left.
+  GameObject* inPlay = Node(root, "Campaign Stars", {0.5f, 1}, {520, 150}, {0, -150});
+  auto* inPlayScreen = inPlay->AddComponent<AnimatedContainer>();
+  inPlayScreen->startHidden = true;
+  inPlayScreen->InstantHide();
+  inPlayScreen->showOnSignals = {{"Map", "Start"}};
+  inPlayScreen->hideOnSignals = {{"Play", "Menu"}, {"Level", "End"}};
+  Image* starPanel = Panel(inPlay, "Star Panel", {0.5f, 1}, {520, 120}, {0, 0});
+  cm->starsProgress = StarRow(starPanel->gameObject(), "starsProgress", {0.5f, 1}, {0, -34}, 52);
+  for (int i = 0; i < 3; ++i)
+    cm->pregressForStarsT[i] = Text(starPanel->gameObject(), "Threshold", {0.5f, 0}, {120, 40},
+                                    {(static_cast<float>(i) - 1) * 57.0f, 12}, 24, kCaption);
+  Image* fire = Panel(inPlay, "_firePowerLabel", {1, 1}, {150, 120}, {170, 0});
+  CampaignText(Text(fire->gameObject(), "Caption", {0.5f, 1}, {140, 40}, {0, -8}, 24, kCaption), "firepower");
+  if (Weaponry* w = Weaponry::instance)
+    w->firePowerCampaignT = Text(fire->gameObject(), "Value", {0.5f, 0}, {140, 64}, {0, 10}, 50, kGold, HAlign::Center, true);
+  cm->_firePowerLabel = fire->gameObject();
+  fire->gameObject()->SetActive(false);
+  AnimatedContainer* record = Holder(inPlay, "newRecordLabel", {0.5f, 0}, {300, 50}, {0, -26});
+  CampaignText(Text(record->gameObject(), "Label", {0.5f, 0.5f}, {300, 50}, {0, 0}, 30, kPrimary, HAlign::Center, true),
+               "newRecord");
+  record->InstantHide();
+  cm->newRecordLabel = record;
+
+  // The end of a level.
+  AnimatedContainer* end = Screen(root, "endLevelView", true);
+  cm->endLevelView = end;
+  GameObject* e = end->gameObject();
+  auto* dim = e->AddComponent<Image>();
+  dim->color = {0, 0, 0, 0.45f};
+  Image* card = Panel(e, "endLevelCanvasSolo", {0.5f, 0.5f}, {980, 700}, {0, 0}, kPanelLight, 40);
+  Responsive(card->gameObject(), {{0.5f, 0.5f}, {980, 1100}, {0, 0}});
+  GameObject* c = card->gameObject();
+  cm->endLevelCanvasSolo = c;
+  GameObject* titleRow = Node(c, "Title", {0.5f, 1}, {900, 90}, {0, -30});
+  CampaignText(Text(titleRow, "Caption", {0.5f, 0.5f}, {420, 90}, {-220, 0}, 60, {1, 1, 1, 1}, HAlign::Right, true), "level");
+  cm->levelT = Text(titleRow, "levelT", {0.5f, 0.5f}, {200, 90}, {110, 0}, 64, kGold, HAlign::Left, true);
+
+  GameObject* stars = Node(c, "Stars", {0.5f, 1}, {900, 190}, {0, -150});
+  cm->levelEndStars = StarRow(stars, "levelEndStars", {0.5f, 0.5f}, {0, 24}, 120);
+  GameObject* recordRow = Node(stars, "Record", {0.5f, 0}, {600, 44}, {0, -6});
+  CampaignText(Text(recordRow, "Caption", {0.5f, 0.5f}, {300, 44}, {-160, 0}, 28, kCaption, HAlign::Right), "record");
+  cm->levelEndRecordStars = StarRow(recordRow, "levelEndRecordStars", {0.5f, 0.5f}, {80, 0}, 40);
+  cm->starsCompletionReqPanel = stars;
+
+  GameObject* result = Node(c, "Result", {0.5f, 0.5f}, {900, 130}, {0, -62});
+  Image* share = Panel(result, "Destroyed", {0, 0.5f}, {420, 130}, {20, 0}, kPanel, 26);
+  CampaignText(Text(share->gameObject(), "Caption", {0.5f, 1}, {380, 44}, {0, -8}, 28, kCaption), "destroyed");
+  cm->runningProgressT = Text(share->gameObject(), "runningProgressT", {0.5f, 0}, {380, 74}, {0, 8}, 60, kGold, HAlign::Center, true);
+  Image* earned = Panel(result, "Earned", {1, 0.5f}, {420, 130}, {-20, 0}, kPanel, 26);
+  CampaignText(Text(earned->gameObject(), "Caption", {0.5f, 1}, {380, 44}, {0, -8}, 28, kCaption), "earned");
+  if (money) {
+    money->moneyEarnedEndLevelT = Text(earned->gameObject(), "moneyEarnedEndLevelT", {0.5f, 0}, {380, 74}, {0, 8}, 60,
+                                       {0.55f, 0.95f, 0.55f, 1}, HAlign::Center, true);
+    GameObject* balance = Node(c, "Balance", {0.5f, 0.5f}, {600, 44}, {0, -160});
+    CampaignText(Text(balance, "Caption", {0.5f, 0.5f}, {300, 44}, {-160, 0}, 28, kCaption, HAlign::Right), "balance");
+    money->moneyBalanceT = Text(balance, "moneyBalanceT", {0.5f, 0.5f}, {240, 44}, {130, 0}, 32, {1, 1, 1, 1}, HAlign::Left, true);
+    money->moneyCanvas = Holder(c, "Money", {0.5f, 0.5f}, {10, 10}, {0, 0});
+  }
+
+  Ref<CampaignManager> campaign(cm);
+  Ref<GameManager> game(gm);
+  GameObject* buttons = Node(c, "Buttons", {0.5f, 0}, {920, 130}, {0, 40});
+  ButtonParts maps = MakeButton(buttons, "BackToMapsMenu()", nullptr, {0, 0.5f}, {280, 120}, {20, 0}, kQuiet, 36);
+  CampaignText(maps.label, "maps");
+  maps.button->onClick.AddListener([game, end] {
+    end->Hide();
+    if (GameManager* g = game.Get()) g->BackToMapsMenu();
+  });
+  ButtonParts retry = MakeButton(buttons, "RetryLevel()", nullptr, {0.5f, 0.5f}, {280, 120}, {0, 0}, kSecondary, 36);
+  CampaignText(retry.label, "retry");
+  retry.button->onClick.AddListener([campaign, end] {
+    end->Hide();
+    if (CampaignManager* x = campaign.Get()) x->RetryLevel();
+  });
+  ButtonParts next = MakeButton(buttons, "NextLevel()", nullptr, {1, 0.5f}, {280, 120}, {-20, 0}, kPrimary, 36, kDark);
+  CampaignText(next.label, "next");
+  next.button->onClick.AddListener([campaign, end] {
+    end->Hide();
+    if (CampaignManager* x = campaign.Get()) x->NextLevel();
+  });
+  cm->nextLvlBtn = next.button;
+}
+}  // namespace
 
 MenuScreens BuildMenus(Scene& scene, GameWorld& world, bool touch) {
   MenuScreens out;
@@ -586,6 +709,7 @@ MenuScreens BuildMenus(Scene& scene, GameWorld& world, bool touch) {
   out.mapChooser = BuildMapChooser(catalogue->gameObject(), mm, info, touch);
   mm->_selectMapContainer = out.mapChooser;
   out.pause = BuildPauseMenu(root, gm);
+  if (CampaignManager* cm = world.campaignManager) cm->challengeModTgl = info->challengeModTgl;
 
   // In play: the HUD, with a pause button of its own on the desktop (phones have one among the
   // touch controls).
@@ -604,6 +728,8 @@ MenuScreens BuildMenus(Scene& scene, GameWorld& world, bool touch) {
       });
     }
   }
+  BuildCampaignScreens(root, world);
+  if (CampaignManager* cm = world.campaignManager) cm->playingContainer = gm->_playingContainer;
   return out;
 }
 

@@ -1,3 +1,5 @@
+#include "game/economy/MoneyManager.h"
+#include "game/maps/CampaignManager.h"
 #include "game/flow/StateReport.h"
 
 #include <charconv>
@@ -165,6 +167,20 @@ void ReportLanguage(const GameWorld&, json& j) {
   j["sdk"] = {{"kind", NimbaraSDK::GetInstance()->kind()}, {"initialized", store && store->initialized}};
 }
 
+void ReportCampaign(const GameWorld&, json& j) {
+  const MoneyManager* money = MoneyManager::Instance;
+  j["gravity"] = -Physics::gravity().y;
+  j["money"] = money ? money->moneyBalance : 0;
+  j["stars"] = money ? money->starsBalance : 0;
+  const CampaignManager* cm = CampaignManager::instance;
+  j["campaign"] = {{"playing", cm && cm->playingCampaign},
+                   {"mode", cm && cm->isCampaignMode() ? "campaign" : "sandbox"},
+                   {"pack", cm ? cm->curpack : 0},
+                   {"level", cm ? cm->curLevel : 0},
+                   {"stars_this_run", cm ? cm->MapStarsThisRun() : 0},
+                   {"total_stars", cm ? cm->totalStars : 0}};
+}
+
 // Where the player is in the catalogue and the run: bundle, map, whether a level is played, the
 // blocks of the map built, the terrain, and how many runs were recorded on the way out.
 void ReportCatalogue(const GameWorld& w, json& j) {
@@ -193,6 +209,7 @@ constexpr Section kSections[] = {
     {"prefs", ReportPrefs},
     {"language", ReportLanguage},
     {"catalogue", ReportCatalogue},
+    {"campaign", ReportCampaign},
 };
 }  // namespace
 

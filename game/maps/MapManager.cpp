@@ -1,5 +1,7 @@
 #include "game/maps/MapManager.h"
 
+#include "game/maps/CampaignManager.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
@@ -264,20 +266,8 @@ void MapManager::StartSelectedLevel_Mechanic() {
   UISignals::Send("Map", "Start");
   isPlaying = true;
   Log::Info("Analytics: Picked_Bundle_", cpackid, "_Map_", cmapid);
-  // Level start proper (gravity, speed and firepower of a campaign run) belongs to the campaign;
-  // this is the part every run shares.
-  if (DebriManager* dm = DebriManager::instance) dm->FinishLevelButtonSetActive(false);
-  if (GameManager* gm = GameManager::Instance) {
-    gm->PlayPremadeMap();
-    if (AnimatedContainer* playing = gm->_playingContainer.Get()) playing->Show();
-    gm->MechanicSetTimeFreeze(false);
-  }
-  if (PlayerController* pc = PlayerController::instance) {
-    pc->DisableMapPreviewCam();
-    pc->LockCursor();
-    pc->verticalMovement = 0;  // the Space that started the level is not a jump
-  }
-  if (MobileControls* mc = MobileControls::instance) mc->StartPlacementCampaign();
+  if (GameManager* gm = GameManager::Instance) gm->PlayPremadeMap();
+  if (CampaignManager* cm = CampaignManager::instance) cm->StartLevel(cmapid);
 }
 
 void MapManager::WatchAdForFreeUse() {

@@ -1,3 +1,4 @@
+#include "game/maps/CampaignManager.h"
 #include "game/player/MobileControls.h"
 
 #include "engine/core/GameObject.h"
@@ -43,7 +44,7 @@ bool MobileControls::TouchDevice() {
   return PlayerController::isTouchDevice ? PlayerController::isTouchDevice() : Input::touchSupported();
 }
 
-bool MobileControls::CampaignMode() { return PlayerController::isCampaignMode && PlayerController::isCampaignMode(); }
+bool MobileControls::CampaignMode() { return CampaignManager::instance && CampaignManager::instance->isCampaignMode(); }
 
 void MobileControls::DisableControls() {
   SetShown(crosshair, false);

@@ -1,3 +1,4 @@
+#include "game/maps/CampaignManager.h"
 #include "game/player/PlayerController.h"
 
 #include <algorithm>
@@ -20,6 +21,10 @@
 #include "game/weapons/PlayerShooting.h"
 
 namespace qorm {
+
+namespace {
+bool CampaignModeOn() { return CampaignManager::instance && CampaignManager::instance->isCampaignMode(); }
+}  // namespace
 
 PlayerController* PlayerController::instance = nullptr;
 
@@ -160,7 +165,7 @@ void PlayerController::UnlockCursor() {
 // ---- camera switching ----
 
 bool PlayerController::CampaignOrBuilding() const {
-  return (isCampaignMode && isCampaignMode()) || (isBuilding && isBuilding());
+  return CampaignModeOn() || (isBuilding && isBuilding());
 }
 
 bool PlayerController::InMapPreview() const {
@@ -427,7 +432,7 @@ void PlayerController::RotateCam(float x, float y) {
 }
 
 void PlayerController::ScrollChange(float scrollValue) {
-  if (!enableControls || (isCampaignMode && isCampaignMode()) || scrollValue == 0) return;
+  if (!enableControls || CampaignModeOn() || scrollValue == 0) return;
   if (GameManager* gm = GameManager::Instance) gm->ChangeSpeedLevel(scrollValue > 0);
 }
 

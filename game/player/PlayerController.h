@@ -79,7 +79,6 @@ class PlayerController : public Component {
 
   // Links to systems built later, set in game/flow/GameWiring.cpp; each is checked before use.
   static inline std::function<bool()> isTouchDevice;   // the platform test; default: a touch was seen
-  static inline std::function<bool()> isCampaignMode;  // a campaign level is running
   static inline std::function<bool()> isBuilding;      // the editor is building
 
   static constexpr float kMaxPitch = 85;

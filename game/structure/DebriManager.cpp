@@ -1,5 +1,8 @@
 #include "game/structure/DebriManager.h"
 
+#include "game/economy/MoneyManager.h"
+#include "game/maps/CampaignManager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -231,9 +234,9 @@ void DebriManager::FinishLevelButtonSetActive(bool act) {
 
 void DebriManager::FinishLevel() {
   FinishLevelButtonSetActive(false);
-  const float best = campaignMaxProgress ? campaignMaxProgress() : mapProgress();
-  SetLabel(progressBestT, FloatToPrecent(best));
-  if (campaignLevelDone) campaignLevelDone();
+  CampaignManager* cm = CampaignManager::instance;
+  SetLabel(progressBestT, FloatToPrecent(cm ? cm->maxProgress() : mapProgress()));
+  if (cm) cm->MechanicLevelDone();
 }
 
 namespace {
@@ -373,8 +376,9 @@ Routine DebriManager::ProgressUpdate() {
   SetLabel(progressT, text);
   SetLabel(progressT2, text);
   for (auto& listener : progressListeners) listener(progress);
-  if (GameManager::playingCampaignHook && GameManager::playingCampaignHook()) {
-    if (campaignCheckProgress) campaignCheckProgress(progress);
+  if (MoneyManager* money = MoneyManager::Instance) money->UpdateRunEarnings(progress);
+  if (CampaignManager* cm = CampaignManager::instance; cm && cm->playingCampaign) {
+    cm->CheckPorgress(progress);
     if (CampaignWeaponsSpent()) RestartLevelDoneTimer();
   }
 }

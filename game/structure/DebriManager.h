@@ -89,12 +89,6 @@ class DebriManager : public Component {
   bool levelDoneTimerRunning() const { return levelDoneTimer_.IsRunning(); }
   static constexpr float kLevelDoneSeconds = 10;
 
-  // The campaign's side of progress and the level end (whether a campaign level is played is
-  // GameManager::playingCampaignHook). The campaign is built later; game/flow/GameWiring.cpp sets
-  // these then.
-  static inline std::function<void(float)> campaignCheckProgress;  // CampaignManager.CheckPorgress
-  static inline std::function<float()> campaignMaxProgress;     // CampaignManager.maxProgress
-  static inline std::function<void()> campaignLevelDone;        // CampaignManager.MechanicLevelDone
   int32_t GetDestroyedAmount() const;
   int32_t GetDebrisAmount() const { return static_cast<int32_t>(debrisList.size()); }
   glm::vec3 GetRandomBlockPos() const;

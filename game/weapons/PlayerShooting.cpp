@@ -1,5 +1,7 @@
 #include "game/weapons/PlayerShooting.h"
 
+#include "game/maps/CampaignManager.h"
+
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -44,7 +46,7 @@ glm::quat FromToRotation(const glm::vec3& from, const glm::vec3& to) {
   return glm::angleAxis(std::acos(d), axis);
 }
 
-bool PlayingCampaign() { return GameManager::playingCampaignHook && GameManager::playingCampaignHook(); }
+bool PlayingCampaign() { return CampaignManager::instance && CampaignManager::instance->playingCampaign; }
 }  // namespace
 
 PlayerShooting::~PlayerShooting() {

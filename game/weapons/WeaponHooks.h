@@ -21,8 +21,6 @@ struct WeaponHooks {
   static inline std::function<void()> editSlots;
   static inline std::function<bool()> hasLockedGun;
   static inline std::function<void(Gun*)> refreshGunVisual;
-  // Campaign: the current map's firepower allowance.
-  static inline std::function<int()> campaignMaxFirePower;
   // Adverts for a free use: ready? show (false when it cannot)?
   static inline std::function<bool()> freeUseAdReady;
   static inline std::function<bool()> showFreeUseAd;

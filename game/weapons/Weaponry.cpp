@@ -1,5 +1,8 @@
 #include "game/weapons/Weaponry.h"
 
+#include "game/maps/MapCompaign.h"
+#include "game/maps/MapManager.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/UI.h"
@@ -40,7 +43,8 @@ bool Weaponry::TryShoot(Gun* gun) {
 }
 
 void Weaponry::ResetWeaponsCampaign() {
-  firePowerLeft = WeaponHooks::campaignMaxFirePower ? WeaponHooks::campaignMaxFirePower() : 0;
+  const MapCompaign* c = MapManager::instance ? MapManager::instance->GetCurrentMapCampaign() : nullptr;
+  firePowerLeft = c ? c->maxFirePower : 0;
   UpdatePowerInUse();
 }
 

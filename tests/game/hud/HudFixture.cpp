@@ -43,10 +43,6 @@ void HudTest::TearDown() {
   Input::SetSimulateTouchWithMouse(false);
   Input::ResetState();
   Time::SetTimeScale(1);
-  GameManager::playingCampaignHook = nullptr;
-  DebriManager::campaignCheckProgress = nullptr;
-  DebriManager::campaignMaxProgress = nullptr;
-  DebriManager::campaignLevelDone = nullptr;
 }
 
 void HudTest::Frames(int n) {

@@ -2,7 +2,9 @@
 #include "HudFixture.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/prefs/Prefs.h"
 #include "game/flow/GameManager.h"
+#include "game/maps/CampaignManager.h"
 #include "game/structure/DebriManager.h"
 #include "game/structure/Destructable.h"
 #include "game/weapons/Gun.h"
@@ -14,9 +16,10 @@ namespace {
 class LevelDone : public HudTest {
  protected:
   void Start(bool campaign) {
-    if (campaign) GameManager::playingCampaignHook = [] { return true; };
-    DebriManager::campaignLevelDone = [this] { ++levelsDone; };
     Build();
+    cm = CampaignManager::instance;
+    ASSERT_TRUE(cm);
+    cm->playingCampaign = campaign;
     dm = DebriManager::instance;
     ASSERT_TRUE(dm);
     ASSERT_GT(dm->totalDestructables, 10);
@@ -37,7 +40,7 @@ class LevelDone : public HudTest {
   bool Shown() const { return btn->isVisible() || btn->isShowing(); }
   DebriManager* dm = nullptr;
   AnimatedContainer* btn = nullptr;
-  int levelsDone = 0;
+  CampaignManager* cm = nullptr;
 };
 
 TEST_F(LevelDone, TheFinishButtonComesTenQuietSecondsAfterTheLastBreak) {
@@ -57,7 +60,8 @@ TEST_F(LevelDone, TheFinishButtonComesTenQuietSecondsAfterTheLastBreak) {
   Click(At(Find("FinishLevel()")));
   Frames(20);
   EXPECT_TRUE(btn->isHidden());
-  EXPECT_EQ(levelsDone, 1);
+  EXPECT_FALSE(cm->playingCampaign) << "the campaign ended the level";
+  EXPECT_EQ(Prefs::GetInt(cm->TriesKey(), 0), 1) << "one try stored";
   EXPECT_EQ(dm->progressBestT->text(), DebriManager::FloatToPrecent(dm->mapProgress()));
   EXPECT_NE(dm->progressBestT->text(), "0.0%");
 }
@@ -70,7 +74,7 @@ TEST_F(LevelDone, NeverOutsideACampaignLevelNorWhileCampaignWeaponsRemain) {
 
   Weaponry* w = Weaponry::instance;
   ASSERT_TRUE(w);
-  GameManager::playingCampaignHook = [] { return true; };
+  cm->playingCampaign = true;
   w->guns.front()->amountCampaign = 1;
   BreakOne();
   GameSeconds(21);

@@ -152,22 +152,22 @@ TEST_F(FreeCamTest, ScrollStepsTheSpeedLevelOnlyInPlayOutsideTheCampaign) {
       pc()->LockCursor();
     else
       pc()->UnlockCursor();
-    PlayerController::isCampaignMode = [c] { return c.campaign; };
+    SetChallengeMode(c.campaign);
     Input::InjectMouseScroll({0, c.scroll});
     Frames(2);
     EXPECT_EQ(static_cast<int>(gm->curSpeedState), 3 + c.expectedChange)
         << c.controls << " " << c.campaign << " " << c.scroll;
   }
-  PlayerController::isCampaignMode = nullptr;
+  SetChallengeMode(false);
 }
 
 TEST_F(FreeCamTest, UseFreeCamAndSwitchingToTheBody) {
   // Campaign: even UseFreeCam(false) keeps the free camera.
-  PlayerController::isCampaignMode = [] { return true; };
+  SetChallengeMode(true);
   pc()->UseFreeCam(false);
   EXPECT_FALSE(pc()->usePhysicsBody);
   EXPECT_TRUE(rig.freeCam->activeSelf());
-  PlayerController::isCampaignMode = nullptr;
+  SetChallengeMode(false);
 
   // Over the ground: the body lands 1 unit above it.
   rig.freeCam->transform().SetPosition({5, 30, 7});

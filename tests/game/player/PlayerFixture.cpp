@@ -1,6 +1,15 @@
+#include "engine/ui/UI.h"
+#include "game/maps/CampaignManager.h"
 #include "PlayerFixture.h"
 
 namespace qorm::testing {
+
+void PlayerTest::SetChallengeMode(bool on) {
+  CampaignManager* cm = CampaignManager::instance;
+  ASSERT_TRUE(cm);
+  if (!cm->challengeModTgl) cm->challengeModTgl = scene->CreateObject("challengeModTgl")->AddComponent<Toggle>();
+  cm->challengeModTgl->SetIsOnWithoutNotify(on);
+}
 
 void PlayerTest::Build(const std::string& platform, bool freeCamera) {
   rig = {};
@@ -11,7 +20,6 @@ void PlayerTest::Build(const std::string& platform, bool freeCamera) {
   Prefs::SetCurrent(store.get());
   store->DeleteAll();
   if (freeCamera) Prefs::SetString("FreeCameraControlled", "");
-  PlayerController::isCampaignMode = nullptr;
   PlayerController::isBuilding = nullptr;
   scene = std::make_unique<Scene>();
   InputSystem::Install(*scene);

@@ -27,6 +27,8 @@ class PlayerTest : public ::testing::Test {
   void TearDown() override;
   // Rebuilds nothing: call from a test's start to pick the platform or the free camera.
   void Build(const std::string& platform, bool freeCamera);
+  // The campaign's challenge toggle (campaign mode on or off).
+  void SetChallengeMode(bool on);
   void Frames(int n, double dt = 1.0 / 60.0);
   void GameSeconds(float seconds);
   // Puts the target and the shown state at one pose (yaw, pitch in degrees).

@@ -194,11 +194,11 @@ TEST_F(MobileControlsTest, TimeButtonsHideWhileAnyPanelIsOpen) {
     EXPECT_EQ(mc->_timerBtn->isHiding() || mc->_timerBtn->isHidden(), !shown);
     EXPECT_TRUE(mc->_recorderBtn->isHidden());
   }
-  PlayerController::isCampaignMode = [] { return true; };
+  SetChallengeMode(true);
   mc->_timeSpeedBtn->InstantShow();
   mc->ShowTimeButtons();
   EXPECT_TRUE(mc->_timeSpeedBtn->isHidden()) << "no speed button in the campaign";
-  PlayerController::isCampaignMode = nullptr;
+  SetChallengeMode(false);
 }
 
 // ---- key listeners ----

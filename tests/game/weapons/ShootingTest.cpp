@@ -1,6 +1,9 @@
 // Shooting: placement by weapon kind, the muzzle and sky rules, reload, firepower, free uses.
 #include <cmath>
 
+#include "game/maps/CampaignManager.h"
+#include "game/maps/MapCompaign.h"
+#include "game/maps/MapManager.h"
 #include "WeaponsFixture.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
@@ -27,8 +30,11 @@ class Shooting : public WeaponsTest {
     return go;
   }
   void Campaign(int firepower) {
-    GameManager::playingCampaignHook = [] { return true; };
-    WeaponHooks::campaignMaxFirePower = [firepower] { return firepower; };
+    ASSERT_TRUE(CampaignManager::instance && MapManager::instance);
+    CampaignManager::instance->playingCampaign = true;
+    MapCompaign* map = MapManager::instance->GetCurrentMapCampaign();
+    ASSERT_TRUE(map);
+    map->maxFirePower = firepower;  // the allowance of the map being played
     weapons.weaponry->ResetWeaponsCampaign();
   }
 };
@@ -66,7 +72,7 @@ TEST_F(Shooting, FirepowerCoversAShotExactlyAndThenRefuses) {
   EXPECT_EQ(weapons.weaponry->GetFirepowerLeft(), 0);
   EXPECT_FALSE(FireWith("Cannonball"));
   EXPECT_FALSE(FireWith("Rocket"));
-  GameManager::playingCampaignHook = nullptr;  // sandbox: no allowance
+  CampaignManager::instance->playingCampaign = false;  // sandbox: no allowance
   EXPECT_TRUE(FireWith("Rocket"));
 }
 

@@ -9,7 +9,6 @@ void WeaponsTest::SetUp() {
   Random::InitState(11);
   Prefs::SetCurrent(prefs.get());
   GameManager::Interpolate = false;
-  GameManager::playingCampaignHook = nullptr;
   PhysicsWorld::Install(scene);
   options.hud = false;
   options.effects = true;
@@ -26,8 +25,6 @@ void WeaponsTest::Build() {
 }
 
 void WeaponsTest::TearDown() {
-  GameManager::playingCampaignHook = nullptr;
-  WeaponHooks::campaignMaxFirePower = nullptr;
   Prefs::SetCurrent(nullptr);
 }
 
