@@ -52,12 +52,22 @@ bool IsVec3(const json& v) {
   return true;
 }
 
-// The step's kind: its one key, or "pointer" (which may carry a "button" beside it).
-std::string StepKey(const json& s) { return s.contains("pointer") ? "pointer" : s.begin().key(); }
+bool IsFraction2(const json& v) {
+  return v.is_array() && v.size() == 2 && IsNumberIn(v[0], 0, 1) && IsNumberIn(v[1], 0, 1);
+}
+
+// The step's kind: its one key, or "pointer" (which may carry a "button" beside it), or "click"
+// (which may carry an "at" beside it).
+std::string StepKey(const json& s) {
+  if (s.contains("pointer")) return "pointer";
+  if (s.contains("click")) return "click";
+  return s.begin().key();
+}
 
 bool CheckStep(const json& s, std::string& why) {
-  const bool pointer = s.is_object() && s.contains("pointer");
-  if (!s.is_object() || s.size() != (pointer && s.contains("button") ? 2u : 1u)) {
+  const bool pointer = s.is_object() && s.contains("pointer") && s.contains("button");
+  const bool clickAt = s.is_object() && s.contains("click") && s.contains("at");
+  if (!s.is_object() || s.size() != (pointer || clickAt ? 2u : 1u)) {
     why = "a step is an object with exactly one key";
     return false;
   }
@@ -90,6 +100,8 @@ bool CheckStep(const json& s, std::string& why) {
   } else if (key == "click") {
     if (!v.is_string() || v.get<std::string>().empty() || v.get<std::string>().size() > 256)
       why = "'click' takes a widget name";
+    else if (clickAt && !IsFraction2(s["at"]))
+      why = "'at' takes a point of the widget [x, y], each 0 to 1 from its top-left";
   } else if (key == "key") {
     if (!v.is_string() || InputSystem::KeyFromName(v.get<std::string>()) == Key::None)
       why = "'key' takes a key's SDL name (\"Space\", \"Escape\", \"F\", \"1\")";
@@ -233,7 +245,7 @@ bool ScenarioRunner::Fire(const json& f, std::string& why) {
   return true;
 }
 
-bool ScenarioRunner::ClickPoint(const std::string& name, glm::vec2& at, std::string& why) {
+bool ScenarioRunner::ClickPoint(const std::string& name, glm::vec2 where, glm::vec2& at, std::string& why) {
   UISystem* ui = UISystem::Current();
   if (!ui) {
     why = "no UI in this build";
@@ -281,11 +293,13 @@ bool ScenarioRunner::ClickPoint(const std::string& name, glm::vec2& at, std::str
   }
   const glm::ivec2 screen = ui->screenSize();
   const UIRect r = found->pixels.Intersect({0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y)});
-  at = r.center();
+  // Inside by half a pixel, so a point at a fraction of 0 or 1 still hits the widget.
+  at = glm::clamp(glm::vec2(r.xMin, r.yMin) + r.size() * where, glm::vec2(r.xMin, r.yMin) + 0.5f,
+                  glm::vec2(r.xMax, r.yMax) - 0.5f);
   UIBehaviour* h = ui->HandlerAt(at);
   if (h != info.handler) {
     UIBehaviour* top = ui->HitTest(at);
-    why = "widget '" + name + "' is covered at its centre by '" +
+    why = "widget '" + name + "' is covered at the point clicked by '" +
           (top && top->gameObject() ? top->gameObject()->name : std::string("?")) + "'";
     return false;
   }
@@ -339,7 +353,8 @@ Routine ScenarioRunner::Run() {
       // A player waits for a menu to finish sliding in before pressing in it; so does the step,
       // for a few real seconds at most.
       const double until = Time::unscaledTimeAsDouble() + 3.0;
-      while (!ClickPoint(v.get<std::string>(), at, why) && UiAnimating() && Time::unscaledTimeAsDouble() < until) {
+      const glm::vec2 where = s.contains("at") ? glm::vec2(s["at"][0].get<float>(), s["at"][1].get<float>()) : glm::vec2(0.5f);
+      while (!ClickPoint(v.get<std::string>(), where, at, why) && UiAnimating() && Time::unscaledTimeAsDouble() < until) {
         why.clear();
         co_await NextFrame();
       }

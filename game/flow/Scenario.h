@@ -5,14 +5,15 @@
 //     {"fire": {"weapon": "Missile", "from": [0, 8, -20], "at": [0, 2, 5] | "block"}},
 //     {"select": "Bomb"}, {"time_speed_level": 3}, {"freeze": true},
 //     {"timer": "increase" | "reduce" | "start"}, {"snapshot": "after"},
-//     {"click": "NextPackID(true)"}, {"key": "Escape"}, {"pointer": [640, 360], "button": "right"},
+//     {"click": "NextPackID(true)"}, {"click": "SetGravity()", "at": [0.25, 0.5]}, {"key": "Escape"}, {"pointer": [640, 360], "button": "right"},
 //     {"resize": [1080, 2400]} ]}
 // Every step is checked before the run starts; a bad one stops it with a message naming it.
 //
 // Input steps take the road a player's devices take (SDL events, then the action maps, direct
 // key queries and the UI's pointer), never the handlers themselves:
 //  - click: moves the mouse to the centre of the visible, enabled widget with that object name
-//    (the topmost when several share it), presses, and releases a frame later. While a container
+//    (the topmost when several share it), or to the point "at" gives (0..1 of its rect from the
+//    top-left: where on a slider), presses, and releases a frame later. While a container
 //    is still sliding in or out it waits (3 real seconds at most), as a player would. A widget
 //    that is not on screen, disabled, covered by another or behind a locked pointer then stops
 //    the run with a message naming the step and listing the visible widgets.
@@ -72,7 +73,8 @@ class ScenarioRunner : public Component {
   Routine Run();
   bool Fire(const nlohmann::json& f, std::string& why);
   // The window pixel a click on the named widget lands on; false with why when it cannot.
-  bool ClickPoint(const std::string& name, glm::vec2& at, std::string& why);
+  // `where` is the point of the widget's rect, 0..1 from its top-left.
+  bool ClickPoint(const std::string& name, glm::vec2 where, glm::vec2& at, std::string& why);
   // A container of the UI is sliding in or out.
   bool UiAnimating() const;
 };

@@ -47,6 +47,17 @@ TEST(UiSteps, AButtonInAPanelJustOpenedTakesTheClick) {
             s["after"]["screen"].end());
 }
 
+TEST(UiSteps, AClickAtAPointOfASliderSetsItThere) {
+  ScenarioRun r = RunScenario("click-slider", "click_slider_at.json", "--platform android --size 2400x1080");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const json& s = r.report["snapshots"];
+  const json* low = FindWidget(s["left"], "UpdateTimeSpeedSlider()");
+  const json* high = FindWidget(s["right"], "UpdateTimeSpeedSlider()");
+  ASSERT_TRUE(low && high);
+  EXPECT_LT((*low)["value"].get<double>(), (*high)["value"].get<double>());
+  EXPECT_LT(s["left"]["time_scale"].get<double>(), s["right"]["time_scale"].get<double>());
+}
+
 TEST(UiSteps, KeyStepGoesThroughTheKeyboard) {
   // F freezes time: the speed level shown drops to 0 and comes back on the second press.
   ScenarioRun r = RunScenario("key-freeze", "key_freeze.json");
@@ -90,7 +101,8 @@ TEST(UiSteps, TheReportListsEveryStoredSettingWithItsValue) {
 
 TEST(UiSteps, BadInputStepsAreRefusedBeforeTheRun) {
   for (const char* step : {R"({"key": "NoSuchKey"})", R"({"click": ""})", R"({"pointer": [1]})",
-                           R"({"pointer": [10, 10], "button": "middle"})", R"({"click": "Play", "button": "left"})"}) {
+                           R"({"pointer": [10, 10], "button": "middle"})", R"({"click": "Play", "button": "left"})",
+                           R"({"click": "Play", "at": [0.5, 1.5]})", R"({"pointer": [1, 1], "at": [0.5, 0.5]})"}) {
     const std::string path = WriteScenario("bad-step", json{{"steps", json::array({json::parse(step)})}});
     ScenarioRun r = RunScenario("bad-step", path);
     EXPECT_EQ(r.status, 1) << step;
