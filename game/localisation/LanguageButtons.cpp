@@ -35,7 +35,7 @@ void LanguageButtons::Refresh() {
 LanguageButtons* LanguageButtons::Build(GameObject* parent, glm::vec2 buttonSize, float gap) {
   GameObject* row = UI::CreateObject("Language Buttons", parent);
   row->GetComponent<RectTransform>()->sizeDelta = {buttonSize.x * 3 + gap * 2, buttonSize.y};
-  struct Spec {
+  struct Entry {
     const char* name;
     const char* caption;  // each language named in itself
     void (LanguageManager::*call)();
