@@ -39,7 +39,7 @@ std::vector<WiringLink> WiringLinks() {
       {"PlayerController::isBuilding", "editor", false, set(PlayerController::isBuilding)},
       {"MobileControls::isTutorial", "tutorial", false, set(MobileControls::isTutorial)},
       {"WeaponHooks::tutorialRunning", "tutorial", false, set(WeaponHooks::tutorialRunning)},
-      {"PlayerKeyBindings::back", "pause menu", false, set(PlayerKeyBindings::back)},
+      {"PlayerKeyBindings::back", "pause menu", true, set(PlayerKeyBindings::back)},
       {"WeaponHooks::statRecordGunUse", "statistics", false, set(WeaponHooks::statRecordGunUse)},
       {"WeaponHooks::statRecordBarrelGoOff", "statistics", false, set(WeaponHooks::statRecordBarrelGoOff)},
       {"WeaponHooks::refreshSlots", "weapon slots", false, set(WeaponHooks::refreshSlots)},

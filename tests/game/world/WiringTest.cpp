@@ -11,7 +11,7 @@ namespace {
 TEST_F(WorldTest, EveryLinkToABuiltPartIsSet) {
   for (const char* platform : {"desktop", "android"}) {
     SCOPED_TRACE(platform);
-    Build(platform);
+    Build(platform, /*menus=*/true);  // as the executable builds it
     for (const WiringLink& link : WiringLinks())
       if (link.ownerBuilt) EXPECT_TRUE(link.isSet()) << link.name << " (" << link.owner << ") is not set";
     EXPECT_EQ(PlayerController::isTouchDevice(), std::string(platform) == "android");

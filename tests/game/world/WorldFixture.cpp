@@ -7,7 +7,7 @@
 
 namespace qorm::testing {
 
-void WorldTest::Build(const std::string& platform) {
+void WorldTest::Build(const std::string& platform, bool menus) {
   world.reset();
   scene.reset();
   Input::ResetState();
@@ -22,11 +22,12 @@ void WorldTest::Build(const std::string& platform) {
   world = std::make_unique<GameWorld>();
   GameWorldOptions o;
   o.platform = platform;
+  o.menus = menus;
   o.startInPreview = false;
   std::string error;
   ASSERT_TRUE(world->Build(*scene, o, error)) << error;
   Frames(2);
-  ASSERT_TRUE(PlayerController::instance && !PlayerController::instance->InMapPreview());
+  ASSERT_TRUE(PlayerController::instance && (menus || !PlayerController::instance->InMapPreview()));
 }
 
 void WorldTest::TearDown() {

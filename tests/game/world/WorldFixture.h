@@ -19,7 +19,8 @@ class WorldTest : public ::testing::Test {
   void TearDown() override;
   // A fresh world on the given platform that starts in play (as a scripted run does). The
   // stored settings survive a rebuild, as they survive a restart of the game.
-  void Build(const std::string& platform = "desktop");
+  // menus: as the executable, the game opens on the main menu (the catalogue and pause menu on).
+  void Build(const std::string& platform = "desktop", bool menus = false);
   void Frames(int n, double dt = 1.0 / 60.0);
   void Seconds(float seconds);  // frames of 1/60 s, real time
   // Points the walking body's camera (yaw, pitch in degrees).
