@@ -29,7 +29,7 @@ TEST_P(FuzzRegressions, LoadOrRefuseInOneLine) {
     const Outcome o = Feed(GetParam(), Read(f));
     EXPECT_TRUE(WellFormed(o)) << f << ": " << o.error;
     // Each case was kept for a fault it showed; the ones named "refused-*" must stay refused.
-    if (f.filename().string().rfind("refused-", 0) == 0) EXPECT_FALSE(o.loaded) << f;
+    if (f.filename().string().rfind("refused-", 0) == 0) { EXPECT_FALSE(o.loaded) << f; }
   }
 }
 

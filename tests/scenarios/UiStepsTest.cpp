@@ -159,14 +159,14 @@ TEST(UiSteps, AResizeIsSeenByTheUiAndTheRendererInTheSameFrame) {
     EXPECT_EQ(after["screen_size"], size) << window;
     for (const char* part : {"input", "camera"}) EXPECT_EQ(after["screen_sizes"][part], size) << part << window;
     EXPECT_EQ(after["screen_sizes"].contains("window"), window);
-    if (window) EXPECT_EQ(after["screen_sizes"]["window"], size);
+    if (window) { EXPECT_EQ(after["screen_sizes"]["window"], size); }
     // Laid out for the new size: the time panel keeps to the new right edge.
     const json* time = FindWidget(after, "Time");
     ASSERT_NE(time, nullptr);
     const int right = (*time)["rect"][0].get<int>() + (*time)["rect"][2].get<int>();
     EXPECT_LE(right, 900);
     EXPECT_GT(right, 850);
-    if (window) EXPECT_EQ(PngSize(png), std::make_pair(900, 700));
+    if (window) { EXPECT_EQ(PngSize(png), std::make_pair(900, 700)); }
   }
 }
 

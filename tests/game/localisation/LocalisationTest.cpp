@@ -367,7 +367,7 @@ TEST_F(LocalisationTest, TheAssembledGameStartsInChineseAndItsWeaponTextsFollowE
       const Gun* g = guns[i];
       const std::string& name = LanguageManager::Pick(code, g->nameRU, g->goodsName, g->nameCN);
       EXPECT_FALSE(g->GetDiscription().empty()) << g->goodsName << " " << code;
-      if (code != "ENG") EXPECT_NE(name, g->goodsName) << g->goodsName << " has no name in " << code;
+      if (code != "ENG") { EXPECT_NE(name, g->goodsName) << g->goodsName << " has no name in " << code; }
       ps->SelectGun(static_cast<int>(i));
       EXPECT_NE(ps->weaponNameT->text().find(name), std::string::npos) << ps->weaponNameT->text();
     }

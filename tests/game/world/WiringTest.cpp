@@ -13,7 +13,7 @@ TEST_F(WorldTest, EveryLinkToABuiltPartIsSet) {
     SCOPED_TRACE(platform);
     Build(platform, /*menus=*/true);  // as the executable builds it
     for (const WiringLink& link : WiringLinks())
-      if (link.ownerBuilt) EXPECT_TRUE(link.isSet()) << link.name << " (" << link.owner << ") is not set";
+      if (link.ownerBuilt) { EXPECT_TRUE(link.isSet()) << link.name << " (" << link.owner << ") is not set"; }
     EXPECT_EQ(PlayerController::isTouchDevice(), std::string(platform) == "android");
   }
 }
