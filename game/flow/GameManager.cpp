@@ -1,5 +1,6 @@
 #include "game/flow/GameManager.h"
 
+#include "game/localisation/LanguageManager.h"
 #include "game/maps/CampaignManager.h"
 
 #include <algorithm>
@@ -201,7 +202,16 @@ void GameManager::ShowShop() { Log::Error("Must show shop"); }
 
 // ---- navigation, pause and terrain ----
 
-void GameManager::Start() { RefreshTerrainText(); }
+void GameManager::Start() {
+  RefreshTerrainText();
+  // The terrain's name follows the language like every other text on screen.
+  if (LanguageManager* lm = LanguageManager::Instance) {
+    Ref<GameManager> self(this);
+    lm->onChangeLang.AddListener([self] {
+      if (GameManager* gm = self.Get()) gm->RefreshTerrainText();
+    });
+  }
+}
 
 void GameManager::PauseMenu() {
   AnimatedContainer* pause = _pauseContainer.Get();
@@ -333,7 +343,8 @@ void GameManager::RecreateTerrain() {
 
 void GameManager::RefreshTerrainText() {
   if (curTerID < 0 || curTerID >= static_cast<int>(terrainPreset.size())) return;
-  const std::string& name = terrainPreset[static_cast<size_t>(curTerID)].NameCN;
+  const TerrainPreset& t = terrainPreset[static_cast<size_t>(curTerID)];
+  const std::string& name = LanguageManager::Pick(t.NameRU, t.Name, t.NameCN);
   if (TextGraphic* l = terrainNameT.Get()) l->SetText(name);
   if (TextGraphic* l = terrainNameСT.Get()) l->SetText(name);
 }

@@ -12,6 +12,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/time/Time.h"
 #include "engine/ui/UI.h"
+#include "game/localisation/LanguageManager.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameStateEvents.h"
 #include "game/flow/GameWorld.h"
@@ -289,6 +290,9 @@ TEST_F(FlowWorld, TheTerrainSwitcherWrapsAndSwapsTheBackgroundAndSky) {
   EXPECT_EQ(gm()->currentTerrain->transform().position(), glm::vec3(-1024, 0.5f, -1024));
   EXPECT_NE(Renderer::settings().skyTop, sky0);
   EXPECT_EQ(gm()->terrainNameСT->text(), gm()->terrainPreset[static_cast<size_t>(n - 1)].NameCN);
+  LanguageManager::Instance->ChangeLanguageToENG();  // the name follows the language
+  EXPECT_EQ(gm()->terrainNameСT->text(), gm()->terrainPreset[static_cast<size_t>(n - 1)].Name);
+  LanguageManager::Instance->ChangeLanguageToCN();
   gm()->SwitchTerrain(true);
   EXPECT_EQ(gm()->curTerID, 0);
   EXPECT_EQ(Renderer::settings().skyTop, sky0);
