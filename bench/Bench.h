@@ -32,6 +32,10 @@ double TimeMs(F&& fn) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Times `runs` starts of the headless executable up to the end of its first frame (process
+// start and exit included), with its settings in `profile`.
+Result TimeStartups(int runs, const std::string& profile);
+
 // Runs `setup` then times `work` `runs` times.
 Result Repeat(int runs, const std::function<void()>& setup, const std::function<void()>& work);
 

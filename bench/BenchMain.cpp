@@ -1,4 +1,7 @@
 // qorm-bench: `--list` names the cases; `qorm-bench CASE...` prints one JSON object per case.
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,11 +12,28 @@
 #include "bench/Bench.h"
 #include "engine/core/Log.h"
 
+extern char** environ;
+
 namespace qorm::bench {
 
 std::vector<std::pair<std::string, CaseFn>>& Registry::Cases() {
   static std::vector<std::pair<std::string, CaseFn>> cases;
   return cases;
+}
+
+Result TimeStartups(int runs, const std::string& profile) {
+  const std::string exe = std::string(QORM_BINARY_DIR) + "/qorm";
+  Result r;
+  for (int i = 0; i < runs; ++i) {
+    r.samplesMs.push_back(TimeMs([&] {
+      const char* argv[] = {exe.c_str(), "--headless", "--frames", "1", "--profile", profile.c_str(), nullptr};
+      pid_t pid;
+      if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return;
+      int status = 0;
+      waitpid(pid, &status, 0);
+    }));
+  }
+  return r;
 }
 
 double Median(std::vector<double> v) {

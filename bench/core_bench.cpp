@@ -1,13 +1,10 @@
 // Engine core cases: per-frame component updates, routine resumption, process start-up.
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <memory>
 
 #include "bench/Bench.h"
 #include "engine/core/Scene.h"
 
-extern char** environ;
 
 namespace {
 using namespace qorm;
@@ -52,19 +49,8 @@ bench::Result RoutineResume() {
 }
 
 bench::Result StartupHeadless() {
-  std::string exe = std::string(QORM_BINARY_DIR) + "/qorm";
   std::string profile = "/tmp/qorm-bench-startup";
-  bench::Result r;
-  for (int i = 0; i < 15; ++i) {
-    r.samplesMs.push_back(bench::TimeMs([&] {
-      const char* argv[] = {exe.c_str(), "--headless", "--frames", "1", "--profile", profile.c_str(), nullptr};
-      pid_t pid;
-      if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return;
-      int status = 0;
-      waitpid(pid, &status, 0);
-    }));
-  }
-  return r;
+  return bench::TimeStartups(15, profile);
 }
 
 QORM_BENCH_CASE("core_update_10000", CoreUpdate);

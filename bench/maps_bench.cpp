@@ -1,7 +1,5 @@
 // Catalogue cases: building the largest premade map as the catalogue does until it stands armed,
 // and the time from process start to the first frame of the main menu.
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <memory>
@@ -15,7 +13,6 @@
 #include "game/maps/BundleContent.h"
 #include "game/maps/MapManager.h"
 
-extern char** environ;
 
 namespace {
 using namespace qorm;
@@ -71,19 +68,8 @@ bench::Result MapsRecreate1000() {
 bench::Result StartupMenu() {
   // The executable as a player starts it (no scenario: the main menu and every bundle), headless,
   // ending after its first frame.
-  const std::string exe = std::string(QORM_BINARY_DIR) + "/qorm";
   const std::string profile = "/tmp/qorm-bench-startup-menu";
-  bench::Result r;
-  for (int i = 0; i < 11; ++i) {
-    r.samplesMs.push_back(bench::TimeMs([&] {
-      const char* argv[] = {exe.c_str(), "--headless", "--frames", "1", "--profile", profile.c_str(), nullptr};
-      pid_t pid;
-      if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return;
-      int status = 0;
-      waitpid(pid, &status, 0);
-    }));
-  }
-  return r;
+  return bench::TimeStartups(11, profile);
 }
 
 QORM_BENCH_CASE("maps_recreate_1000", MapsRecreate1000);
